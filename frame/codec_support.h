@@ -1,0 +1,73 @@
+// What the codecs have in common.
+#pragma once
+
+#include "frame/host/codec.h"
+#include "frame/pixel_rows.h"
+#include "frame/storage.h"
+
+namespace zv {
+
+Result LoadCodecInfo(ComponentInstance instance, ResourceId id, CodecInfoRecord& out);
+
+template <ResourceId id>
+Result AnswerCodecInfo(ComponentStorageHeader& self, CodecInfoRecord& out) {
+    return LoadCodecInfo(self.instance, id, out);
+}
+
+template <uint32_t quality>
+Result AnswerTimeAndQuality(ComponentStorageHeader&, const PixMap*, const HostRect*, DepthCode,
+                            uint32_t* spatialQuality, uint32_t* temporalQuality, uint32_t* time) {
+    StoreIfWanted(spatialQuality, quality);
+    StoreIfWanted(temporalQuality, 0);
+    StoreIfWanted(time, 0);
+    return kOk;
+}
+
+inline constexpr auto CodecNormalQuality = AnswerTimeAndQuality<kNormalQuality>;
+inline constexpr auto CodecLosslessQuality = AnswerTimeAndQuality<kLosslessQuality>;
+
+inline Result CodecSelectorUnimplemented() {
+    return kNotAvailable;
+}
+
+// What the PNG and TIFF compressors want for an image of that depth from a source of that format: a depth or
+// a 16-bit format, of which only the one that applies is stored. Each out-parameter may be null.
+Result PixelFormatBitDepth(DepthCode depth, PixelFormat source, DepthCode* wantedDepth,
+                           PixelFormat* wantedFormat, uint32_t* bitsPerPixel);
+
+// Stores a MaxCompressedSize answer; kOutOfMemory when no block can be that large.
+Result AnswerSize(uint64_t size, uint32_t& out);
+
+// Asks for the whole image as one band without padding.
+void AskForOneBand(CodecCapsRecord& caps, const ImageDesc& desc);
+
+// Offers the host these destination formats, the preferred one first. `list` keeps them for the host to read.
+Result OfferPixelFormats(BandDecodeParams& params, OwnedHandle& list, PixelFormat first,
+                         PixelFormat second = 0);
+
+// The source rows of a band; kBadParameter unless the map has the description's size and a known pixel size.
+Result GetSourceRows(const BandEncodeParams& params, ConstPixelRows* out);
+
+// The destination rows of a band; kBadParameter unless the map has pixels of that size and room for that
+// many, counted from the band's top left.
+Result GetBandRows(const BandDecodeParams& params, int pixelSize, int width, int height, PixelRows* out);
+
+// Records a finished compression of `size` bytes, if this band is the last.
+void FinishCompressedBand(BandEncodeParams& params, size_t size);
+
+// Tells the progress procedure, if there is one, of the beginning and the end of a scope.
+class [[nodiscard]] ProgressScope {
+public:
+    explicit ProgressScope(const ProgressHook& hook);
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+    ~ProgressScope();
+
+    // kAborted when the procedure asks to stop.
+    Result Report(int64_t done, int64_t total) const;
+
+private:
+    ProgressHook hook_;
+};
+
+}  // namespace zv

@@ -1,0 +1,54 @@
+// The frame of every settings dialog: its resource files, the dialog itself, and the modal loop.
+#pragma once
+
+#include "frame/owners.h"
+
+namespace zv {
+
+// The standard filter, then the caller's. The window's reference value points to the caller's filter: for the
+// first a CallbackPair<ClientFilterProc>, for the second a ModalFilterProc.
+bool ExportDialogFilter(Dialog dialog, const DialogEvent* event, int16_t* item);
+bool TIFF_CDSettingsDialogFilter(Dialog dialog, const DialogEvent* event, int16_t* item);
+
+void ToggleCheckBox(Dialog dialog, int item);
+
+// Open it, set its controls, run it, and on success read the controls back.
+class DialogFrame {
+public:
+    // For an exporter and for a codec, with the filter that their SettingsDialog was given.
+    DialogFrame(ClientFilterProc filter, void* refCon);
+    explicit DialogFrame(ModalFilterProc filter = nullptr);
+
+    Result Open(ComponentInstance instance, ResourceId id);
+
+    // Hands every other item to `onHit` until OK is hit, or Cancel, which gives kUserCancelled.
+    template <class OnHit>
+    Result Run(OnHit onHit) {
+        while (true) {
+            const int16_t item = HostDlgModal(dialog_, filter_);
+            if (item == kOkItem) return kOk;
+            if (item == kCancelItem) return kUserCancelled;
+            onHit(item);
+        }
+    }
+
+    // For a dialog whose controls look after themselves.
+    Result Run() {
+        return Run([](int) {});
+    }
+
+    operator Dialog() const { return dialog_; }
+
+private:
+    // In the order in which they are taken.
+    ResourceFileScope currentFile_;
+    OwnedResourceFile hostFile_;
+    OwnedResourceFile componentFile_;
+    OwnedDialog dialog_;
+
+    ModalFilterProc filter_;
+    CallbackPair<ClientFilterProc> exporterClient_;
+    ModalFilterProc codecClient_ = nullptr;
+};
+
+}  // namespace zv

@@ -1,0 +1,77 @@
+#include "frame/exporter_support.h"
+
+namespace zv {
+namespace {
+
+constexpr int kAutomaticDepthItem = 1;
+constexpr int kFirstDepthItem = 3;
+constexpr std::array<uint32_t, 9> kMenuDepths{1, 34, 2, 36, 4, 40, 8, 24, 32};
+
+}  // namespace
+
+Result SetExportResolution(ResolutionSetting& self, Fixed horizontal, Fixed vertical) {
+    self.resolution = Resolution{horizontal, vertical};
+    return kOk;
+}
+
+Result GetExportResolution(ResolutionSetting& self, Fixed* horizontal, Fixed* vertical) {
+    if (!horizontal && !vertical) return kBadParameter;
+    const Resolution resolution = self.resolution.value_or(Resolution{});
+    StoreIfWanted(horizontal, resolution.horizontal);
+    StoreIfWanted(vertical, resolution.vertical);
+    return kOk;
+}
+
+Result SetExportColorProfile(ProfileSetting& self, Handle profile) {
+    return KeepCopy(self.colorProfile, profile);
+}
+
+Result GetExportColorProfile(ProfileSetting& self, Handle& out) {
+    return HandOutCopy(self.colorProfile, out);
+}
+
+Result ExportUseCompressorDefault(TargetedStorage& self, bool* yes, AtomContainer* out) {
+    return UseCompressorWith(self, yes, out, [](AtomContainer) { return kOk; });
+}
+
+Result ExportPNGFixSettingsDepth(AtomContainer settings, TargetedStorage& self) {
+    AtomNode video;
+    TRY(FindVideoSettings(settings, &video));
+    SpatialSettings spatial;
+    TRY(ReadSpatialSettings(video, &spatial));
+    if (spatial.depth != 0) return kOk;
+
+    PixelFormat depth = 24;
+    TRY(Allow(kBadSelector, Call(self.target, exporter::GetSourceDepth, &depth)));
+    spatial.depth = IsIndexedDepth(depth) || IsGreyDepth(depth) || depth == 32 ? DepthOfFormat(depth) : 24;
+    return WriteSpatialSettings(video, spatial);
+}
+
+uint32_t DepthFromMenuItem(int item) {
+    const size_t index = item - kFirstDepthItem;
+    return index < kMenuDepths.size() ? kMenuDepths[index] : 0;
+}
+
+int MenuItemFromDepth(uint32_t depth) {
+    const auto found = std::ranges::find(kMenuDepths, depth == 33 ? 1 : depth);
+    return found != kMenuDepths.end() ? kFirstDepthItem + (found - kMenuDepths.begin()) : kAutomaticDepthItem;
+}
+
+int DepthNameItem(uint32_t depth) {
+    switch (depth) {
+        case 1:
+        case 33: return 5;
+        case 34: return 6;
+        case 2: return 7;
+        case 36: return 8;
+        case 4: return 9;
+        case 40: return 10;
+        case 8: return 11;
+        case 16: return 12;
+        case 24: return 13;
+        case 32: return 14;
+        default: return 2;
+    }
+}
+
+}  // namespace zv

@@ -1,0 +1,67 @@
+// What the format exporters have in common. A storage takes on a setting by deriving from its record.
+#pragma once
+
+#include <optional>
+
+#include "frame/host/exporter.h"
+#include "frame/settings.h"
+#include "frame/shared_bodies.h"
+
+namespace zv {
+
+// The creator of most files that the library writes.
+inline constexpr FourCC kViewerCreator = "vizr"_cc;
+
+template <FourCC type, FourCC creator = kViewerCreator>
+Result AnswerTypeAndCreator(ComponentStorageHeader&, FourCC* typeOut, FourCC* creatorOut) {
+    if (!typeOut && !creatorOut) return kBadParameter;
+    StoreIfWanted(typeOut, type);
+    StoreIfWanted(creatorOut, creator);
+    return kOk;
+}
+
+struct ResolutionSetting {
+    std::optional<Resolution> resolution;  // none: the input's
+};
+
+Result SetExportResolution(ResolutionSetting& self, Fixed horizontal, Fixed vertical);
+Result GetExportResolution(ResolutionSetting& self, Fixed* horizontal, Fixed* vertical);
+
+struct ProfileSetting {
+    OwnedHandle colorProfile;
+};
+
+Result SetExportColorProfile(ProfileSetting& self, Handle profile);
+Result GetExportColorProfile(ProfileSetting& self, Handle& out);
+
+// Answers yes, and with the target's settings, which `complete` then adds to.
+template <class Complete>
+Result UseCompressorWith(TargetedStorage& self, bool* yes, AtomContainer* out, Complete complete) {
+    if (!yes && !out) return kBadParameter;
+    StoreIfWanted(yes, true);
+    if (!out) return kOk;
+    OwnedContainer settings;
+    TRY(Call(self.target, exporter::GetSettings, settings.Out()));
+    TRY(complete(settings.Get()));
+    *out = settings.Release();
+    return kOk;
+}
+
+Result ExportUseCompressorDefault(TargetedStorage& self, bool* yes, AtomContainer* out);
+
+// Turns an automatic depth in the settings into the source's, or into 24 where PNG and TIFF have no such
+// depth.
+Result ExportPNGFixSettingsDepth(AtomContainer settings, TargetedStorage& self);
+
+// The depth pop-up of the PNG and TIFF dialogs.
+uint32_t DepthFromMenuItem(int item);
+int MenuItemFromDepth(uint32_t depth);
+
+// The item that names a depth in an exporter's string list; the lists all number them alike.
+int DepthNameItem(uint32_t depth);
+
+inline Result WriteOutput(const TargetedStorage& self, Bytes bytes) {
+    return Call(self.target, exporter::WriteOutputData, bytes.data(), bytes.size());
+}
+
+}  // namespace zv

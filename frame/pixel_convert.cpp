@@ -1,0 +1,40 @@
+#include "frame/pixel_convert.h"
+
+#include "frame/bytes/endian.h"
+
+// Three-byte pixels move as four-byte words, the extra byte being that of the next pixel. Only the last pixel
+// of a row, which has no next, goes byte by byte.
+
+namespace zv {
+
+void InvertBytes(const uint8_t* source, uint8_t* destination, size_t count) {
+    for (size_t i = 0; i < count; ++i) destination[i] = ~source[i];
+}
+
+void PackRGB(const uint8_t* argb, uint8_t* rgb, size_t pixels) {
+    if (pixels == 0) return;
+    for (; pixels > 1; --pixels, argb += 4, rgb += 3) std::memcpy(rgb, argb + 1, 4);
+    std::memcpy(rgb, argb + 1, 3);
+}
+
+void PackBGR(const uint8_t* argb, uint8_t* bgr, size_t pixels) {
+    if (pixels == 0) return;
+    for (; pixels > 1; --pixels, argb += 4, bgr += 3) StoreLittle(bgr, LoadBig<uint32_t>(argb));
+    std::reverse_copy(argb + 1, argb + 4, bgr);
+}
+
+void PackRGBA(const uint8_t* argb, uint8_t* rgba, size_t pixels) {
+    for (size_t i = 0; i < pixels; ++i) {
+        StoreLittle(rgba + 4 * i, std::rotr(LoadLittle<uint32_t>(argb + 4 * i), 8));
+    }
+}
+
+void UnpackRGB(const uint8_t* rgb, uint8_t* argb, size_t pixels) {
+    if (pixels == 0) return;
+    for (; pixels > 1; --pixels, rgb += 3, argb += 4)
+        StoreLittle(argb, LoadLittle<uint32_t>(rgb) << 8 | 0xFF);
+    argb[0] = 0xFF;
+    std::memcpy(argb + 1, rgb, 3);
+}
+
+}  // namespace zv

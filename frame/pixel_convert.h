@@ -1,0 +1,18 @@
+// Row conversions between the host's pixels and the forms that many files share. Rows must not overlap.
+#pragma once
+
+#include "frame/host/types.h"
+
+namespace zv {
+
+// The host's grey has 0 for white, that of most files 0 for black. The two rows may be the same.
+void InvertBytes(const uint8_t* source, uint8_t* destination, size_t count);
+
+void PackRGB(const uint8_t* argb, uint8_t* rgb, size_t pixels);
+void PackBGR(const uint8_t* argb, uint8_t* bgr, size_t pixels);
+void PackRGBA(const uint8_t* argb, uint8_t* rgba, size_t pixels);
+
+// Alpha becomes 255.
+void UnpackRGB(const uint8_t* rgb, uint8_t* argb, size_t pixels);
+
+}  // namespace zv
