@@ -1,0 +1,25 @@
+// What a program that uses the components needs, beyond the services that components use too.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "frame/host/dialogs.h"
+
+namespace zv {
+
+// Loads a library of components for good, and registers what the resource file beside it describes: for
+// libx.so that is libx.toml. A failure comes with one line that says what is wrong.
+Result HostLoadLibrary(const std::filesystem::path& library, std::string* problem);
+
+// Registers a component of the program's own. It has no resource file.
+Component HostCompRegister(const ComponentKind& kind, std::string_view name, DispatchEntry entry);
+
+// Dialogs have no window: they take their events from a queue of the calling thread's, and are cancelled when
+// it runs dry.
+void HostDlgPostEvent(const DialogEvent& event);
+
+// An empty value removes the preference.
+void HostMovieSetPreference(std::string_view name, std::string_view value);
+
+}  // namespace zv

@@ -1,0 +1,54 @@
+// Reading and writing any pixel map as rows of 8-bit ARGB. Coordinates are the map's, and lie within its
+// frame.
+#pragma once
+
+#include "frame/owners.h"
+
+namespace zv::host {
+
+struct ARGB {
+    uint8_t alpha, red, green, blue;
+
+    bool operator==(const ARGB&) const = default;
+};
+
+// Whether the map is in order, and has a format that the two classes below know.
+Result CheckDrawable(const PixMap& map);
+
+// The byte that holds the pixel, or the first of them.
+uint8_t* PixelAddress(const PixMap& map, int x, int y);
+
+class RowReader {
+public:
+    // With `isOpaque` the map's alpha, or its spare byte, reads as 255.
+    RowReader(const PixMap& map, bool isOpaque);
+
+    void Read(int x, int y, std::span<ARGB> pixels) const;
+
+private:
+    const PixMap& map_;
+    bool isOpaque_;
+    std::array<ARGB, 256> palette_{};
+};
+
+class RowWriter {
+public:
+    explicit RowWriter(const PixMap& map) : map_(map) {}
+
+    Result Prepare();
+    void Write(int x, int y, std::span<const ARGB> pixels);
+
+private:
+    uint8_t IndexOf(ARGB color);
+    uint8_t NearestIndex(ARGB color) const;
+    size_t FindExactSlot(ARGB color) const;
+
+    const PixMap& map_;
+    bool isGrey_ = false;
+    size_t colorCount_ = 0;
+    std::array<ARGB, 256> palette_{};
+    std::array<uint16_t, 1024> exact_{};  // a hash table of the palette: index + 1, or 0
+    HostArray<uint16_t> nearest_;         // for each cell of 5-5-5 colour space: index + 1, or 0 until needed
+};
+
+}  // namespace zv::host

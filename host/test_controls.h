@@ -1,0 +1,57 @@
+// Ways for tests to watch the host and to make it awkward. They act on the whole process.
+#pragma once
+
+#include <atomic>
+
+#include "frame/host/types.h"
+
+namespace zv {
+
+// Makes one future operation fail.
+class FailureCountdown {
+public:
+    // The n-th operation from now, counting from 1; 0 calls it off.
+    void Arm(uint64_t n) { remaining_ = n; }
+    bool IsArmed() const { return remaining_ != 0; }
+
+    // Counts an operation, and answers whether it is the one.
+    bool Strikes() {
+        uint64_t left = remaining_.load(std::memory_order_relaxed);
+        while (left != 0 && !remaining_.compare_exchange_weak(left, left - 1)) {
+        }
+        return left == 1;
+    }
+
+private:
+    std::atomic<uint64_t> remaining_ = 0;
+};
+
+inline constexpr size_t kUnlimitedMemory = SIZE_MAX / 2;
+
+struct TestControls {
+    FailureCountdown failedAllocation;
+    FailureCountdown failedRead;                         // of a data handler
+    FailureCountdown failedWrite;                        // likewise; closing the write side counts as one
+    std::atomic<size_t> memoryLimit = kUnlimitedMemory;  // on the bytes of all live blocks together
+
+    std::atomic<bool> smallestBands = false;      // decompress in the smallest bands that the codec allows
+    std::atomic<bool> forcesDataLoading = false;  // hand data to decompressors through the loading procedure
+};
+
+TestControls& HostTestControls();
+
+struct LiveCounts {
+    std::atomic<size_t> blocks =
+        0;  // handles, fixed blocks, and the records behind regions, dialogs and so on
+    std::atomic<size_t> bytes = 0;
+    std::atomic<size_t> instances = 0;
+    std::atomic<size_t> resourceFiles = 0;
+    std::atomic<size_t> movieServiceUsers = 0;
+};
+
+LiveCounts& HostLiveCounts();
+
+// Empties every block that is purgeable and not locked.
+void HostMemPurgeAll();
+
+}  // namespace zv
