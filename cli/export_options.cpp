@@ -1,0 +1,64 @@
+#include "cli/export_options.h"
+
+#include <map>
+
+#include "cli/failure.h"
+#include "cli/files.h"
+#include "frame/host/exporter.h"
+#include "frame/settings.h"
+
+namespace zv::cli {
+namespace {
+
+// For a setting that has no selector of its own: `change` edits the 'vide' atom of the exporter's settings.
+template <class Change>
+Result ChangeSettings(ComponentInstance instance, Change change) {
+    OwnedContainer settings;
+    AtomNode video;
+    TRY(Call(instance, exporter::GetSettings, settings.Out()));
+    TRY(FindVideoSettings(settings, &video));
+    TRY(change(video));
+    return Call(instance, exporter::SetSettings, settings);
+}
+
+// An exporter has a setting if its settings have the atom.
+Result SetFilter(ComponentInstance instance, const std::string& name) {
+    constexpr FourCC kFilterAtom = "pngf"_cc;
+    const std::map<std::string, uint32_t> filters{{"none", 0},    {"sub", 1},   {"up", 2},
+                                                  {"average", 3}, {"paeth", 4}, {"adaptive", "aflt"_cc}};
+    return ChangeSettings(instance, [&](const AtomNode& video) {
+        return video.Child(kFilterAtom) ? video.SetU32(kFilterAtom, filters.at(name)) : kBadSelector;
+    });
+}
+
+}  // namespace
+
+void ApplyExportOptions(ComponentInstance instance, const ConvertOptions& options) {
+    const auto require = [&](const std::string& option, Result result) {
+        const std::string format = "." + ExtensionOf(options.output) + " output";
+        if (result == kBadSelector) throw WrongUsage(option + " does not apply to " + format);
+        if (result == kBadParameter)
+            throw WrongUsage("this value of " + option + " does not apply to " + format);
+        Check(result, options.output);
+    };
+    const auto set = [&](const std::string& option, auto selector, auto... values) {
+        require(option, Call(instance, selector, values...));
+    };
+
+    if (options.depth) set("--depth", exporter::SetPixelDepth, *options.depth);
+    if (options.quality) set("--quality", exporter::SetQuality, *options.quality);
+    if (options.targetSize) set("--target-size", exporter::SetTargetSize, *options.targetSize);
+    if (options.resolution) {
+        const Fixed dotsPerInch = HostFixFromDouble(*options.resolution);
+        set("--resolution", exporter::SetResolution, dotsPerInch, dotsPerInch);
+    }
+    if (options.interlace) set("--interlace", exporter::SetInterlace, 1);
+    if (options.filter) require("--filter", SetFilter(instance, *options.filter));
+    if (options.exif) set("--exif", exporter::SetExif, true);
+    if (options.thumbnail) set("--thumbnail", exporter::SetThumbnail, true, 0, 0);
+    if (options.keepCompressed) set("--keep-compressed", exporter::SetNoRecompress, true);
+    if (options.recompress) set("--recompress", exporter::SetNoRecompress, false);
+    if (options.profile) set("--profile", exporter::SetColorProfile, ReadWholeFile(*options.profile).Get());
+}
+
+}  // namespace zv::cli

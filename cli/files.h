@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "frame/host/data.h"
+#include "frame/owners.h"
+
+namespace zv::cli {
+
+// In lower case, without the dot.
+std::string ExtensionOf(const std::string& path);
+
+FileSpec FileSpecOf(const std::string& path);
+OwnedHandle AliasOf(const std::string& path);
+OwnedHandle ReadWholeFile(const std::string& path);
+
+// A temporary file beside the output, which takes the output's name on Commit and is removed otherwise, also
+// when a signal ends the process. So a failure leaves no file and harms none.
+class OutputFile {
+public:
+    explicit OutputFile(std::string path);
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+
+    const FileSpec& Spec() const { return temporary_; }
+    void Commit();
+
+private:
+    std::string path_;
+    FileSpec temporary_;
+};
+
+}  // namespace zv::cli

@@ -1,0 +1,124 @@
+// zvimage: a thin client that runs the components.
+#include <cstdio>
+#include <filesystem>
+
+#include <CLI/App.hpp>
+#include <CLI/Config.hpp>
+#include <CLI/Formatter.hpp>
+
+#include "cli/commands.h"
+#include "cli/failure.h"
+#include "host/client.h"
+
+namespace zv::cli {
+namespace {
+
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// The library lies in the folder `lib` beside the command's own.
+void LoadLibrary() {
+    const auto folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
+    std::string problem;
+    if (HostLoadLibrary(folder / "lib/libzvimage.so", &problem) != kOk) throw WorkFailed(problem);
+}
+
+// Runs `work` when the subcommand is given, with the library loaded.
+template <class Work>
+CLI::App& AddCommand(CLI::App& app, const char* name, const char* description, Work work) {
+    return *app.add_subcommand(name, description)->callback([work] {
+        LoadLibrary();
+        work();
+    });
+}
+
+void AddImageOption(CLI::App& command, std::optional<uint32_t>& image) {
+    command.add_option("--image", image, "The page, layer or level to read, from 1")
+        ->type_name("N")
+        ->check(CLI::Range(1, 1 << 30).description(""));
+}
+
+void AddConvert(CLI::App& app, ConvertOptions& options) {
+    CLI::App& command =
+        AddCommand(app, "convert", "Convert an image to the format that OUT's extension names",
+                   [&] { Convert(options); });
+    command.add_option("IN", options.input, "The image file to read")->required()->type_name("");
+    command.add_option("OUT", options.output, "The image file to write")->required()->type_name("");
+    AddImageOption(command, options.image);
+    command.add_option("--scale", options.scale, "Scale the image by this factor")
+        ->type_name("F")
+        ->check(CLI::Range(0.0001, 1000.0).description(""));
+    command
+        .add_option("--depth", options.depth,
+                    "1, 2, 4, 8 indexed; 16, 24 RGB; 32 with alpha; 33, 34, 36, 40 grey")
+        ->type_name("D");
+    command.add_option("--quality", options.quality, "The quality of lossy compression")
+        ->type_name("0..1024")
+        ->check(CLI::Range(0, 1024).description(""));
+    command
+        .add_option("--target-size", options.targetSize, "Lower the quality until the data fits this size")
+        ->type_name("BYTES");
+    command.add_option("--resolution", options.resolution, "The resolution to record")
+        ->type_name("DPI")
+        ->check(CLI::Range(0.01, 32767.0).description(""));
+    command.add_flag("--interlace", options.interlace, "Interlace the image (PNG)");
+    command.add_option("--filter", options.filter, "The row filter (PNG)")
+        ->type_name("NAME")
+        ->check(CLI::IsMember({"none", "sub", "up", "average", "paeth", "adaptive"}));
+    command.add_flag("--exif", options.exif, "Write the Exif and GPS metadata (TIFF, JPEG)");
+    command.add_flag("--thumbnail", options.thumbnail, "Add a thumbnail (TIFF, JPEG)");
+    CLI::Option* keep = command.add_flag("--keep-compressed", options.keepCompressed,
+                                         "Keep the input's compressed data if possible");
+    command.add_flag("--recompress", options.recompress, "Always compress afresh")->excludes(keep);
+    command.add_option("--profile", options.profile, "An ICC profile to embed in place of the input's")
+        ->type_name("FILE");
+}
+
+struct InfoOptions {
+    std::string file;
+    std::optional<uint32_t> image;
+};
+
+void AddInfo(CLI::App& app, InfoOptions& options) {
+    CLI::App& command =
+        AddCommand(app, "info", "Describe an image", [&] { PrintInfo(options.file, options.image); });
+    command.add_option("FILE", options.file, "The image file to describe")->required()->type_name("");
+    AddImageOption(command, options.image);
+}
+
+int Complain(const std::exception& problem, int status) {
+    std::fprintf(stderr, "zvimage: %s%s\n", problem.what(),
+                 status == kExitUsage ? " (see zvimage --help)" : "");
+    return status;
+}
+
+int Run(int argc, char** argv) {
+    CLI::App app("Runs the image components of the Zarvenite library.", "zvimage");
+    app.require_subcommand(1);
+    ConvertOptions convert;
+    InfoOptions info;
+    AddConvert(app, convert);
+    AddInfo(app, info);
+    AddCommand(app, "components", "List the library's components: name, type, subtype, version",
+               PrintComponents);
+
+    try {
+        app.parse(argc, argv);
+        return 0;
+    } catch (const CLI::Success& request) {
+        return app.exit(request);
+    } catch (const CLI::ParseError& problem) {
+        return Complain(problem, kExitUsage);
+    } catch (const WrongUsage& problem) {
+        return Complain(problem, kExitUsage);
+    } catch (const std::exception& problem) {
+        return Complain(problem, kExitFailed);
+    }
+}
+
+}  // namespace
+}  // namespace zv::cli
+
+int main(int argc, char** argv) {
+    return zv::cli::Run(argc, argv);
+}
