@@ -1,0 +1,60 @@
+#include "tests/support/command.h"
+
+#include "tests/support/oracles.h"
+
+namespace zv::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+class Command : public CommandTest {
+protected:
+    Command() { Put("in.jpg", jpeg); }
+
+    const Data jpeg = WriteJPEG(Gradient(64, 48));
+};
+
+TEST_F(Command, ConvertsSilently) {
+    const Outcome outcome = Run("convert in.jpg out.PNG --interlace --filter paeth");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.output + outcome.errors, "");
+    EXPECT_TRUE(SameImage(ReadPNG(Get("out.PNG")), ReadJPEG(jpeg)));
+
+    EXPECT_EQ(Run("convert in.jpg small.png --scale 0.5").status, 0);
+    EXPECT_TRUE(SameImage(ReadPNG(Get("small.png")), Gradient(32, 24), 8));
+}
+
+TEST_F(Command, DescribesAFileAndListsTheComponents) {
+    EXPECT_EQ(Run("info in.jpg").output,
+              "codec: jpeg\nsize: 64x48\ndepth: 24\nresolution: 72x72\nimages: 1\n");
+    EXPECT_THAT(Run("components").output, testing::ContainsRegex("ExportPNG +'grex' 'PNGf' 0x10017"));
+    EXPECT_THAT(Run("--help").output, HasSubstr("convert"));
+}
+
+TEST_F(Command, WrongUsageIsStatusTwo) {
+    for (const char* arguments :
+         {"", "convert in.jpg", "convert in.jpg out.xyz", "convert in.jpg out.png --exif",
+          "convert in.jpg out.png --depth 16", "convert in.jpg out.png --scale 0"}) {
+        const Outcome outcome = Run(arguments);
+        EXPECT_EQ(outcome.status, 2) << arguments;
+        EXPECT_NE(outcome.errors, "");
+    }
+    EXPECT_THAT(Files(), ElementsAre("in.jpg"));
+}
+
+TEST_F(Command, AFailureNamesTheFileAndHarmsNone) {
+    Put("cut.jpg", Bytes(jpeg).first(jpeg.size() - 200));
+    Put("words.jpg", BytesOf("no image here"));
+    Put("out.png", BytesOf("old"));
+    for (const std::string input : {"cut.jpg", "words.jpg", "absent.jpg"}) {
+        const Outcome outcome = Run("convert " + input + " out.png");
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_THAT(outcome.errors, testing::MatchesRegex("zvimage: " + input + "[^\n]*\\(-[0-9]+\\)\n"));
+    }
+    EXPECT_EQ(TextOf(Get("out.png")), "old");
+    EXPECT_THAT(Files(), ElementsAre("cut.jpg", "in.jpg", "out.png", "words.jpg"));
+}
+
+}  // namespace
+}  // namespace zv::test

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "tests/support/fixture.h"
+
+namespace zv::test {
+
+// Runs zvimage in a folder of the test's own.
+class CommandTest : public HostTest {
+protected:
+    struct Outcome {
+        int status;
+        std::string output;
+        std::string errors;
+    };
+
+    // `arguments` go through the shell.
+    Outcome Run(const std::string& arguments);
+
+    void Put(const std::string& name, Bytes contents) { WriteFile(TempPath(name), contents); }
+    Data Get(const std::string& name) { return ReadFile(TempPath(name)); }
+    std::vector<std::string> Files();
+};
+
+}  // namespace zv::test
