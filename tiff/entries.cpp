@@ -1,0 +1,129 @@
+#include "tiff/entries.h"
+
+#include <cstring>
+
+namespace zv::tiff {
+
+Result FileBytes::Copy(uint64_t offset, MutableBytes destination) {
+    if (offset > Size() || destination.size() > Size() - offset) return kBadImageData;
+    while (!destination.empty()) {
+        const size_t count = std::min(destination.size(), kMaxFetch);
+        Bytes piece;
+        TRY(Fetch(offset, count, &piece));
+        std::memcpy(destination.data(), piece.data(), count);
+        destination = destination.subspan(count);
+        offset += count;
+    }
+    return kOk;
+}
+
+Result FileBytes::CopyToHandle(uint64_t offset, uint64_t count, OwnedHandle& out) {
+    out.Reset();
+    if (offset > Size() || count > Size() - offset) return kBadImageData;
+    OwnedHandle block;
+    TRY(HostMemNewBlock(count, block.Out()));
+    TRY(Copy(offset, ContentsOf(block)));
+    out = std::move(block);
+    return kOk;
+}
+
+Result ReadHeader(FileBytes& file, Header* out) {
+    Bytes bytes;
+    TRY(file.Fetch(0, kHeaderBytes, &bytes));
+    if (bytes[0] == 'I' && bytes[1] == 'I') {
+        out->order = std::endian::little;
+    } else if (bytes[0] == 'M' && bytes[1] == 'M') {
+        out->order = std::endian::big;
+    } else {
+        return kBadImageData;
+    }
+    if (Load<uint16_t>(&bytes[2], out->order) != 42) return kBadImageData;
+    out->firstDirectory = Load<uint32_t>(&bytes[4], out->order);
+    return kOk;
+}
+
+Result NextDirectory(FileBytes& file, const Header& header, uint32_t offset, uint32_t* out) {
+    Bytes bytes;
+    TRY(file.Fetch(offset, 2, &bytes));
+    const uint16_t count = Load<uint16_t>(bytes.data(), header.order);
+    TRY(file.Fetch(uint64_t(offset) + 2 + kEntryBytes * count, 4, &bytes));
+    *out = Load<uint32_t>(bytes.data(), header.order);
+    return kOk;
+}
+
+Result SkipDirectories(FileBytes& file, const Header& header, uint32_t steps, Result chainEnds,
+                       uint32_t* out) {
+    uint32_t offset = header.firstDirectory;
+    for (uint32_t i = 0; i < steps; ++i) {
+        TRY(NextDirectory(file, header, offset, &offset));
+        if (IsLastDirectory(offset)) return chainEnds;
+    }
+    *out = offset;
+    return kOk;
+}
+
+TagRecord DecodeEntry(Bytes entry, uint64_t offset, std::endian order) {
+    TagRecord record{.present = true,
+                     .tag = Load<uint16_t>(&entry[0], order),
+                     .type = Load<uint16_t>(&entry[2], order),
+                     .count = Load<uint32_t>(&entry[4], order)};
+    record.valueSize = ValueSize(record.type);
+    record.isInline = record.ByteCount() <= 4;
+    if (record.isInline) {
+        record.valueOffset = static_cast<uint32_t>(offset + 8);
+        switch (record.valueSize) {
+            case 1: record.inlineValue = entry[8]; break;
+            case 2: record.inlineValue = Load<uint16_t>(&entry[8], order); break;
+            default: record.inlineValue = Load<uint32_t>(&entry[8], order); break;
+        }
+    } else {
+        record.valueOffset = Load<uint32_t>(&entry[8], order);
+    }
+    return record;
+}
+
+Result ReadWord(FileBytes& file, const Header& header, const TagRecord& tag, uint32_t index, uint32_t* out) {
+    const uint32_t size = std::min<uint32_t>(tag.valueSize, 4);
+    if (uint64_t(index) * size >= tag.ByteCount()) return kBadImageData;
+    Bytes bytes;
+    TRY(file.Fetch(uint64_t(tag.valueOffset) + uint64_t(index) * size, size, &bytes));
+    switch (size) {
+        case 1: *out = bytes[0]; break;
+        case 2: *out = Load<uint16_t>(bytes.data(), header.order); break;
+        default: *out = Load<uint32_t>(bytes.data(), header.order); break;
+    }
+    return kOk;
+}
+
+Result ReadIntegers(FileBytes& file, const Header& header, const TagRecord& tag, uint32_t first,
+                    std::span<uint32_t> out) {
+    if (!tag.IsInteger()) return kBadImageData;
+    if (first > tag.count || out.size() > tag.count - first) return kBadImageData;
+    constexpr size_t kGroup = FileBytes::kMaxFetch / 4;
+    while (!out.empty()) {
+        const size_t count = std::min(out.size(), kGroup);
+        Bytes bytes;
+        TRY(file.Fetch(uint64_t(tag.valueOffset) + uint64_t(first) * tag.valueSize, count * tag.valueSize,
+                       &bytes));
+        if (tag.valueSize == 2) {
+            for (size_t i = 0; i < count; ++i) out[i] = Load<uint16_t>(&bytes[2 * i], header.order);
+        } else {
+            for (size_t i = 0; i < count; ++i) out[i] = Load<uint32_t>(&bytes[4 * i], header.order);
+        }
+        out = out.subspan(count);
+        first += static_cast<uint32_t>(count);
+    }
+    return kOk;
+}
+
+Result ReadRational(FileBytes& file, const Header& header, const TagRecord& tag, uint32_t index,
+                    uint32_t* numerator, uint32_t* denominator) {
+    if (index >= tag.count || tag.valueSize != 8) return kBadImageData;
+    Bytes bytes;
+    TRY(file.Fetch(uint64_t(tag.valueOffset) + 8ull * index, 8, &bytes));
+    *numerator = Load<uint32_t>(&bytes[0], header.order);
+    *denominator = Load<uint32_t>(&bytes[4], header.order);
+    return kOk;
+}
+
+}  // namespace zv::tiff

@@ -1,0 +1,133 @@
+// The reader of TIFF directories (TIFF 6.0, section 2) that the importer and the codec share. Both see the
+// file through a FileBytes: the importer through its base's ReadData, the codec through its data source.
+#pragma once
+
+#include <optional>
+
+#include "frame/bytes/endian.h"
+#include "frame/owners.h"
+
+namespace zv::tiff {
+
+// Field types of TIFF 6.0.
+enum FieldType : uint16_t {
+    kByte = 1,
+    kASCII = 2,
+    kShort = 3,
+    kLong = 4,
+    kRational = 5,
+    kSignedByte = 6,
+    kUndefined = 7,
+    kSignedShort = 8,
+    kSignedLong = 9,
+    kSignedRational = 10,
+    kFloat = 11,
+    kDouble = 12,
+};
+
+// Bytes of one value; types outside the standard's count as bytes.
+constexpr uint32_t ValueSize(uint16_t type) {
+    switch (type) {
+        case kShort:
+        case kSignedShort: return 2;
+        case kLong:
+        case kSignedLong:
+        case kFloat: return 4;
+        case kRational:
+        case kSignedRational:
+        case kDouble: return 8;
+        default: return 1;
+    }
+}
+
+inline constexpr size_t kHeaderBytes = 8;
+inline constexpr size_t kEntryBytes = 12;
+inline constexpr uint32_t kMaxEntries = 10000;
+
+// An entry of a directory, all zeros when the tag is absent.
+struct TagRecord {
+    bool present = false;
+    uint16_t tag = 0;
+    uint16_t type = 0;
+    bool isInline = false;
+    uint32_t count = 0;
+    uint32_t valueSize = 0;
+    uint32_t inlineValue = 0;  // 0 unless inline
+    uint32_t valueOffset = 0;  // of the values in the file; for an inline value, of the entry's value field
+
+    uint64_t ByteCount() const { return uint64_t(count) * valueSize; }
+    bool IsInteger() const { return type == kShort || type == kLong; }
+    // A single inline SHORT or LONG, as most structural tags are.
+    std::optional<uint32_t> Single() const {
+        if (!present || !isInline || count != 1) return {};
+        return inlineValue;
+    }
+};
+
+// The bytes of a file, fetched by offset.
+class FileBytes {
+public:
+    virtual ~FileBytes() = default;
+
+    virtual uint64_t Size() const = 0;
+    // `count`, at most kMaxFetch, readable until the next fetch; kBadImageData where the file ends first.
+    virtual Result Fetch(uint64_t offset, size_t count, Bytes* out) = 0;
+
+    static constexpr size_t kMaxFetch = 4096;
+
+    // Any number of bytes, in pieces.
+    Result Copy(uint64_t offset, MutableBytes destination);
+    // The bytes into a new handle, made once the file is known to hold them.
+    Result CopyToHandle(uint64_t offset, uint64_t count, OwnedHandle& out);
+};
+
+struct Header {
+    std::endian order = std::endian::big;
+    uint32_t firstDirectory = 0;
+};
+
+// "II" or "MM", then 42; else kBadImageData.
+Result ReadHeader(FileBytes& file, Header* out);
+
+// Ends a chain of directories.
+constexpr bool IsLastDirectory(uint32_t next) {
+    return next == 0 || next == 0x80008;
+}
+
+// The directory `steps` links after the first; `chainEnds` when the chain ends before.
+Result SkipDirectories(FileBytes& file, const Header& header, uint32_t steps, Result chainEnds,
+                       uint32_t* out);
+
+// The offset of the directory after the one at `offset`.
+Result NextDirectory(FileBytes& file, const Header& header, uint32_t offset, uint32_t* out);
+
+// Decodes the 12 bytes of an entry that lies at `offset` in the file.
+TagRecord DecodeEntry(Bytes entry, uint64_t offset, std::endian order);
+
+// Calls `each(record)` for every entry of the directory at `offset`, stopping at its first failure.
+template <class Each>
+Result ForEachEntry(FileBytes& file, const Header& header, uint32_t offset, uint32_t maxEntries, Each each) {
+    Bytes bytes;
+    TRY(file.Fetch(offset, 2, &bytes));
+    const uint16_t count = Load<uint16_t>(bytes.data(), header.order);
+    if (count > maxEntries) return kBadImageData;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t at = uint64_t(offset) + 2 + kEntryBytes * i;
+        TRY(file.Fetch(at, kEntryBytes, &bytes));
+        TRY(each(DecodeEntry(bytes, at, header.order)));
+    }
+    return kOk;
+}
+
+// Value `index` of a SHORT or LONG tag (of any integer or rational type, as a word of its values).
+Result ReadWord(FileBytes& file, const Header& header, const TagRecord& tag, uint32_t index, uint32_t* out);
+
+// Values `first` to `first + out.size()` of a SHORT or LONG tag; kBadImageData for another type.
+Result ReadIntegers(FileBytes& file, const Header& header, const TagRecord& tag, uint32_t first,
+                    std::span<uint32_t> out);
+
+// The two words of a RATIONAL value.
+Result ReadRational(FileBytes& file, const Header& header, const TagRecord& tag, uint32_t index,
+                    uint32_t* numerator, uint32_t* denominator);
+
+}  // namespace zv::tiff
