@@ -57,7 +57,8 @@ TEST_F(ImageResources, ABlockThatReachesPastTheEndIsCutAndEndsTheWalk) {
     FileBuilder file;
     AddResource(file, 1, "", Data{9});
     file.Text("8BIM").U16(kIPTCResource).U16(0).U32(100).Text("abc");
-    const auto cut = FindImageResource(file.Build(), kIPTCResource);
+    const Data section = file.Build();
+    const auto cut = FindImageResource(section, kIPTCResource);
     ASSERT_TRUE(cut);
     EXPECT_FALSE(cut->isComplete);
     EXPECT_EQ(TextOf(cut->data), "abc");
