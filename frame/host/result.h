@@ -50,7 +50,9 @@ inline constexpr Result kUnreadableFile{-11005};
 inline constexpr Result kImageTooLarge{-30030};
 
 // Movies.
+inline constexpr Result kNoMedia{-2008};
 inline constexpr Result kBadTrack{-2009};
+inline constexpr Result kMediaNotInEdits{-2011};
 inline constexpr Result kNoSampleAtTime{-2015};
 inline constexpr Result kBadMediaType{-2018};
 inline constexpr Result kBadExtraDataType{-2057};
