@@ -69,6 +69,16 @@ Result GetBandRows(const BandDecodeParams& params, int pixelSize, int width, int
     return kOk;
 }
 
+Result GetPaletteColors(ImageDescHandle desc, DepthCode depth, std::span<HostRGB> colors) {
+    OwnedColorTable table;
+    TRY(HostImgDescGetColorTable(desc, table.Out()));
+    if (!table) TRY(HostDrawGetColorTable(depth, table.Out()));
+    std::ranges::fill(colors, HostRGB{});
+    const size_t count = std::min(colors.size(), table->Count());
+    for (size_t i = 0; i < count; ++i) colors[i] = table->entries[i].rgb;
+    return kOk;
+}
+
 void FinishCompressedBand(BandEncodeParams& params, size_t size) {
     if (!(params.bandFlags & kLastBand)) return;
     params.imageDesc->dataSize = static_cast<int32_t>(size);

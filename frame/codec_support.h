@@ -52,6 +52,10 @@ Result GetSourceRows(const BandEncodeParams& params, ConstPixelRows* out);
 // many, counted from the band's top left.
 Result GetBandRows(const BandDecodeParams& params, int pixelSize, int width, int height, PixelRows* out);
 
+// The colours of an image of indices: those of the description's table, or of the standard table of `depth`
+// when it has none. Entries past the table's end are black.
+Result GetPaletteColors(ImageDescHandle desc, DepthCode depth, std::span<HostRGB> colors);
+
 // Records a finished compression of `size` bytes, if this band is the last.
 void FinishCompressedBand(BandEncodeParams& params, size_t size);
 

@@ -29,12 +29,28 @@ void PackRGBA(const uint8_t* argb, uint8_t* rgba, size_t pixels) {
     }
 }
 
+void PackBGRA(const uint8_t* argb, uint8_t* bgra, size_t pixels) {
+    for (size_t i = 0; i < pixels; ++i) StoreLittle(bgra + 4 * i, LoadBig<uint32_t>(argb + 4 * i));
+}
+
 void UnpackRGB(const uint8_t* rgb, uint8_t* argb, size_t pixels) {
     if (pixels == 0) return;
     for (; pixels > 1; --pixels, rgb += 3, argb += 4)
         StoreLittle(argb, LoadLittle<uint32_t>(rgb) << 8 | 0xFF);
     argb[0] = 0xFF;
     std::memcpy(argb + 1, rgb, 3);
+}
+
+void UnpackBGR(const uint8_t* bgr, uint8_t* argb, size_t pixels) {
+    if (pixels == 0) return;
+    for (; pixels > 1; --pixels, bgr += 3, argb += 4)
+        StoreBig(argb, LoadLittle<uint32_t>(bgr) | 0xFF000000);
+    argb[0] = 0xFF;
+    std::reverse_copy(bgr, bgr + 3, argb + 1);
+}
+
+void UnpackBGRA(const uint8_t* bgra, uint8_t* argb, size_t pixels) {
+    for (size_t i = 0; i < pixels; ++i) StoreBig(argb + 4 * i, LoadLittle<uint32_t>(bgra + 4 * i));
 }
 
 }  // namespace zv

@@ -11,8 +11,12 @@ void InvertBytes(const uint8_t* source, uint8_t* destination, size_t count);
 void PackRGB(const uint8_t* argb, uint8_t* rgb, size_t pixels);
 void PackBGR(const uint8_t* argb, uint8_t* bgr, size_t pixels);
 void PackRGBA(const uint8_t* argb, uint8_t* rgba, size_t pixels);
+void PackBGRA(const uint8_t* argb, uint8_t* bgra, size_t pixels);
 
 // Alpha becomes 255.
 void UnpackRGB(const uint8_t* rgb, uint8_t* argb, size_t pixels);
+void UnpackBGR(const uint8_t* bgr, uint8_t* argb, size_t pixels);
+// The alpha stays.
+void UnpackBGRA(const uint8_t* bgra, uint8_t* argb, size_t pixels);
 
 }  // namespace zv

@@ -38,19 +38,15 @@ Result BMPCompressor_CDPrepareCompress(BMPCompressor_CD&, BandEncodeParams& para
     return kOk;
 }
 
-// Every entry the file has room for; those that the table lacks are black. An indexed image without a table
-// has the standard one of its depth.
+// Every entry the file has room for; those that the table lacks are black.
 Result WritePalette(OutputSink& sink, const BandEncodeParams& params, PixelFormat format, uint32_t bits) {
-    OwnedColorTable table;
-    TRY(HostImgDescGetColorTable(params.imageDesc, table.Out()));
-    if (!table) TRY(HostDrawGetColorTable(static_cast<DepthCode>(format), table.Out()));
-    const size_t entries = size_t{1} << bits;
-    const size_t count = std::min(entries, table->Count());
-    for (const ColorTableEntry& entry : std::span(table->entries).first(count)) {
-        const HostRGB& rgb = entry.rgb;
+    std::array<HostRGB, 256> colors;
+    const std::span entries = std::span(colors).first(size_t{1} << bits);
+    TRY(GetPaletteColors(params.imageDesc, static_cast<DepthCode>(format), entries));
+    for (const HostRGB& rgb : entries) {
         TRY(sink.Write(FieldWriter<4>().U8(rgb.blue >> 8).U8(rgb.green >> 8).U8(rgb.red >> 8).U8(0)));
     }
-    return sink.WriteZeros((entries - count) * kPaletteEntrySize);
+    return kOk;
 }
 
 Result WriteHeaders(OutputSink& sink, const BandEncodeParams& params, PixelFormat format, uint32_t bits) {
