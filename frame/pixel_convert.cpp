@@ -43,8 +43,7 @@ void UnpackRGB(const uint8_t* rgb, uint8_t* argb, size_t pixels) {
 
 void UnpackBGR(const uint8_t* bgr, uint8_t* argb, size_t pixels) {
     if (pixels == 0) return;
-    for (; pixels > 1; --pixels, bgr += 3, argb += 4)
-        StoreBig(argb, LoadLittle<uint32_t>(bgr) | 0xFF000000);
+    for (; pixels > 1; --pixels, bgr += 3, argb += 4) StoreBig(argb, LoadLittle<uint32_t>(bgr) | 0xFF000000);
     argb[0] = 0xFF;
     std::reverse_copy(bgr, bgr + 3, argb + 1);
 }

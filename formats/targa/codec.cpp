@@ -69,7 +69,8 @@ Result Targa_CDBandCompress(Targa_CD&, BandEncodeParams& params) {
     const ProgressScope progress(params.progressHook);
     const DepthCode depth = params.imageDesc->depth;
     // The rows hold pixels of the size that the depth needs, or the packer would read past them.
-    if (FilePixelBytes(depth) == 0 || params.srcPixMap.pixelSize != HostPixelSize(depth)) return kBadParameter;
+    if (FilePixelBytes(depth) == 0 || params.srcPixMap.pixelSize != HostPixelSize(depth))
+        return kBadParameter;
     ConstPixelRows rows;
     TRY(GetSourceRows(params, &rows));
 

@@ -109,7 +109,8 @@ Result RowUnpacker::Unpack(DataSource& source, MutableBytes row) {
         const size_t count = std::min(left_, size_t(end - out) / pixelBytes_);
         const size_t bytes = count * pixelBytes_;
         if (isRun_) {
-            for (size_t at = 0; at < bytes; at += pixelBytes_) std::copy_n(pixel_.data(), pixelBytes_, out + at);
+            for (size_t at = 0; at < bytes; at += pixelBytes_)
+                std::copy_n(pixel_.data(), pixelBytes_, out + at);
         } else {
             Bytes literals;
             TRY(source.Take(bytes, &literals));
