@@ -19,6 +19,8 @@ struct ConvertOptions {
     std::optional<double> resolution;
     bool interlace = false;
     std::optional<std::string> filter;
+    std::optional<std::string> compression;
+    bool littleEndian = false;
     bool exif = false;
     bool thumbnail = false;
     bool keepCompressed = false;

@@ -31,6 +31,14 @@ Result SetFilter(ComponentInstance instance, const std::string& name) {
     });
 }
 
+// TIFF's byte order, which is also that of the Exif data in a JPEG file.
+Result SetLittleEndian(ComponentInstance instance) {
+    constexpr FourCC kByteOrderAtom = "tife"_cc;
+    return ChangeSettings(instance, [&](const AtomNode& video) {
+        return video.Child(kByteOrderAtom) ? video.SetU8(kByteOrderAtom, 1) : kBadSelector;
+    });
+}
+
 }  // namespace
 
 void ApplyExportOptions(ComponentInstance instance, const ConvertOptions& options) {
@@ -54,6 +62,12 @@ void ApplyExportOptions(ComponentInstance instance, const ConvertOptions& option
     }
     if (options.interlace) set("--interlace", exporter::SetInterlace, 1);
     if (options.filter) require("--filter", SetFilter(instance, *options.filter));
+    if (options.compression) {
+        constexpr uint32_t kNone = 1;
+        constexpr uint32_t kPackBits = 32773;
+        set("--compression", exporter::SetCompression, *options.compression == "none" ? kNone : kPackBits);
+    }
+    if (options.littleEndian) require("--little-endian", SetLittleEndian(instance));
     if (options.exif) set("--exif", exporter::SetExif, true);
     if (options.thumbnail) set("--thumbnail", exporter::SetThumbnail, true, 0, 0);
     if (options.keepCompressed) set("--keep-compressed", exporter::SetNoRecompress, true);

@@ -22,9 +22,36 @@ Result TIFF_CDMaxCompressedSize(TIFFCodecInstance& self, const PixMap& source, c
     const int64_t width = bounds.Width();
     const int64_t height = bounds.Height();
     if (width <= 0 || height <= 0) return kBadParameter;
+    // The usual allowance rounds a row's bytes down; the writer must never be short of room.
     const int64_t rowBytes = (int64_t(bitsPerPixel) * width + 3) >> 3;
-    return AnswerSize(
-        (rowBytes + (rowBytes >> 7)) * height + TIFFWriterSizeEstimate(self) + 8 * height + 2048, size);
+    const uint64_t usual = (rowBytes + (rowBytes >> 7)) * height;
+    const uint64_t worst = TIFFWorstStripBytes(bitsPerPixel, width, height);
+    return AnswerSize(std::max(usual, worst) + TIFFWriterSizeEstimate(self) + 8 * height + 2048, size);
+}
+
+WriterSettings WriterSettingsOf(const TIFFCodecInstance& self) {
+    return {.compression = self.compressionSetting,
+            .isBigEndian = self.bigEndianOutput != 0,
+            .profile = self.iccProfile,
+            .metadata = self.metadataList,
+            .metadataBytes = self.metadataBytes,
+            .writesExif = self.exifFlag != 0,
+            .rgbThumbnail = self.rgbThumbnail,
+            .rgbThumbnailInfo = self.rgbThumbnailInfo,
+            .jpegThumbnail = self.jpegThumbnail,
+            .sizeEstimate = TIFFWriterSizeEstimate(self)};
+}
+
+Result TIFF_CDPrepareCompress(TIFFCodecInstance& self, BandEncodeParams& params) {
+    return self.writer.PrepareCompress(params);
+}
+
+Result TIFF_CDBandCompress(TIFFCodecInstance& self, BandEncodeParams& params) {
+    return self.writer.BandCompress(WriterSettingsOf(self), params);
+}
+
+Result TIFF_CDMakeTIFFBlock(TIFFCodecInstance& self, ImageDescHandle desc, Handle& out) {
+    return self.writer.MakeTIFFBlock(WriterSettingsOf(self), desc, out);
 }
 
 // The data is a whole file, whose size the codec does not look for.
@@ -131,12 +158,15 @@ using Table = SelectorTable<TIFFCodecInstance, 0x2001F,
     On<codec::CodecInfo, AnswerCodecInfo<kCodecInfo>>,
     On<codec::CompressionTimeAndQuality, CodecLosslessQuality>,
     On<codec::MaxCompressedSize, TIFF_CDMaxCompressedSize>,
+    On<codec::PrepareCompress, TIFF_CDPrepareCompress>,
+    On<codec::BandCompress, TIFF_CDBandCompress>,
     On<codec::StatusCheck, SelectorNoOp>,
     On<codec::CompressedImageSize, TIFF_CDCompressedImageSize>,
     On<codec::SettingsDialog, TIFF_CDSettingsDialog>,
     On<codec::SaveSettings, TIFF_CDSaveSettings>,
     On<codec::LoadSettings, TIFF_CDLoadSettings>,
-    On<codec::SettingsText, TIFF_CDSettingsText>>;
+    On<codec::SettingsText, TIFF_CDSettingsText>,
+    On<codec::MakeTIFFBlock, TIFF_CDMakeTIFFBlock>>;
 // clang-format on
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "frame/storage.h"
 #include "tiff/settings.h"
+#include "tiff/writer.h"
 
 namespace zv::tiff {
 
@@ -29,6 +30,8 @@ struct TIFFCodecInstance : ComponentStorageHeader {
     PixelFormat decodeColourSpace = "rgb "_cc;
     uint32_t decodePlanar = 0;
     uint32_t decodeImageIndex = 1;
+
+    TIFFWriter writer;
 };
 
 // The room the writer needs beyond the pixels.

@@ -20,6 +20,8 @@ Result ReadThumbnail(const AtomNode& root, TIFFThumbnailInfo& info, OwnedHandle&
     ByteReader reader(words);
     const TIFFThumbnailInfo read{reader.U32(), reader.U32(), reader.U32(), reader.U32(), reader.U32()};
     if (read.version != 1 || read.bitsPerPixel != 24) return kBadParameter;
+    // Rows that promise more than the pixels hold would be read past their end.
+    if (uint64_t{read.rowBytes} * read.height > root.Data(kThumbnailAtom)->size()) return kBadParameter;
     OwnedHandle copy;
     TRY(CopyToHandle(*root.Data(kThumbnailAtom), copy));
     info = read;

@@ -15,5 +15,6 @@ EntryFunction DispatchRawCodec;
 EntryFunction DispatchDeflater;
 EntryFunction DispatchJPEGImporter;
 EntryFunction DispatchJPEGDecompressor;
+EntryFunction DispatchJPEGCompressor;
 
 }  // namespace zv::host

@@ -90,7 +90,8 @@ TEST_F(TIFFSettings, TheMaximumSizeCountsPackedRows) {
     const HostRect nine{0, 0, 1, 9};
     uint32_t size = 0;
     ASSERT_OK(Call(codec, codec::MaxCompressedSize, &source, &nine, DepthCode{1}, 0u, &size));
-    EXPECT_EQ(size, 1 + 8000 + 8 + 2048u);
+    // Nine 1-bit pixels fill two bytes, which PackBits may make three.
+    EXPECT_EQ(size, 3 + 8000 + 8 + 2048u);
     EXPECT_EQ(Call(codec, codec::MaxCompressedSize, &source, &nine, DepthCode{16}, 0u, &size),
               kUnsupportedDepth);
 
