@@ -1,0 +1,345 @@
+// PhotoShop_CD decodes the composite image or one layer of a Photoshop file, and packs pixels into the
+// run-length encoded channels that the Photoshop exporter puts behind its header.
+#include "formats/photoshop/channels.h"
+#include "formats/photoshop/layout.h"
+#include "formats/photoshop/merge.h"
+#include "frame/bytes/output_sink.h"
+#include "frame/bytes/packbits.h"
+#include "frame/dispatch.h"
+#include "frame/extensions.h"
+
+namespace zv::photoshop {
+namespace {
+
+constexpr ResourceId kCodecInfo = -19114;
+constexpr PixelFormat kRGBSpace = "rgb "_cc;
+constexpr uint32_t kMaxChannels = 24;
+constexpr size_t kLongestPacket = 127;  // readers of these files take no header -127 or -128
+constexpr uint32_t kBlendCaps = kCapsBlends | kCapsReadsDestination;
+
+struct RowRange {
+    uint32_t top = 0;
+    uint32_t bottom = 0;
+};
+
+struct PhotoShop_CD : ComponentStorageHeader {
+    // What PrepareDecompress found in the description.
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t channels = 0;
+    size_t rowBytesOut = 0;  // of a destination row of the description's depth
+    int16_t bytesPerSample = 1;
+    int16_t layoutVersion = 0;
+    bool rleFlag = false;
+    std::optional<RowRange> clipRows;  // the rows that the clip needs; none: all
+    OwnedHandle spaceInfo;
+
+    // From the first band of an image to its last.
+    ChannelReader reader;
+    HostArray<uint8_t> workBuffer;
+    uint32_t workRows = 0;
+};
+
+// Compressing.
+
+Result PhotoShop_CDMaxCompressedSize(PhotoShop_CD&, const PixMap*, const HostRect& bounds, DepthCode depth,
+                                     uint32_t, uint32_t& size) {
+    const uint64_t channels = OneOf(depth, 8, 40) ? 1 : depth == 24 ? 3 : depth == 32 ? 4 : 0;
+    if (channels == 0 || bounds.IsEmpty()) return kBadParameter;
+    const uint64_t width = bounds.Width();
+    return AnswerSize(channels * bounds.Height() * (width + 2 + (width + 127) / 127), size);
+}
+
+Result PhotoShop_CDPrepareCompress(PhotoShop_CD&, BandEncodeParams& params) {
+    const DepthCode depth = params.imageDesc->depth;
+    if (!OneOf(depth, 8, 24, 32, 40)) return kUnsupportedDepth;
+    params.capabilities->wantedPixelSize = OneOf(depth, 8, 40) ? depth : 32;
+    params.capabilities->bandRowsMin = params.imageDesc->height;
+    params.capabilities->bandRowsStep = 0;
+    params.capabilities->padWidth = params.capabilities->padHeight = 0;
+    return kOk;
+}
+
+// The bytes of each pixel that make the channels, in the file's order: red, green, blue, then alpha.
+std::span<const size_t> ChannelBytes(DepthCode depth) {
+    static constexpr std::array<size_t, 4> kOfARGB{1, 2, 3, 0};
+    static constexpr std::array<size_t, 1> kOfIndex{0};
+    if (OneOf(depth, 8, 40)) return kOfIndex;
+    if (depth == 24) return std::span(kOfARGB).first(3);
+    if (depth == 32) return kOfARGB;
+    return {};
+}
+
+// All rows' sizes first, channel after channel, then the packed rows in the same order.
+Result PackChannels(const ConstPixelRows& source, size_t pixelBytes, std::span<const size_t> channels,
+                    int width, int height, OutputSink& sink) {
+    HostArray<uint8_t> counts;
+    HostArray<uint8_t> row;
+    HostArray<uint8_t> packed;
+    TRY(counts.Allocate(2 * channels.size() * height));
+    TRY(row.Allocate(width));
+    TRY(packed.Allocate(PackBitsBound(width, kLongestPacket)));
+    TRY(sink.WriteZeros(counts.size()));
+    uint8_t* count = counts.data();
+    for (const size_t channel : channels) {
+        for (int y = 0; y < height; ++y, count += 2) {
+            const uint8_t* pixel = source[y] + channel;
+            for (int x = 0; x < width; ++x, pixel += pixelBytes) row[x] = *pixel;
+            const Bytes rowPacked = PackBits(row.Span(), packed.Span(), kLongestPacket);
+            StoreBig(count, static_cast<uint16_t>(rowPacked.size()));
+            TRY(sink.Write(rowPacked));
+        }
+    }
+    return sink.Patch(0, counts.Span());
+}
+
+Result PhotoShop_CDBandCompress(PhotoShop_CD&, BandEncodeParams& params) {
+    const ProgressScope progress(params.progressHook);
+    const PixMap& map = params.srcPixMap;
+    if (!OneOf(map.pixelSize, 8, 32)) return kBadParameter;
+    const std::span<const size_t> channels = ChannelBytes(params.imageDesc->depth);
+    if (channels.empty() || (channels.size() == 1) != (map.pixelSize == 8)) return kBadParameter;
+    ConstPixelRows source;
+    TRY(GetSourceRows(params, &source));
+
+    OutputSink sink(params);
+    TRY(PackChannels(source, map.pixelSize / 8, channels, map.frameRect.Width(), map.frameRect.Height(),
+                     sink));
+    TRY(sink.Flush());
+    FinishCompressedBand(params, sink.Size());
+    return kOk;
+}
+
+// Decompressing.
+
+// Of the rows that the clip needs, widened by the matrix's scale for what a reduction may reach.
+std::optional<RowRange> FindClipRows(const BandDecodeParams& params, uint32_t height) {
+    if (!IsRegion(params.clipRegion) || !params.matrix) return {};
+    HostRect rows = HostDrawRegionBounds(params.clipRegion);
+    HostMatrix inverse;
+    if (!HostMatrixInvert(*params.matrix, &inverse)) return {};
+    HostMatrixTransformRect(inverse, &rows);
+    const int margin = params.matrix->m[0][0] >> 16;
+    const int top = std::clamp<int>(rows.top - margin, 0, height);
+    return RowRange{uint32_t(top), uint32_t(std::clamp<int>(rows.bottom + margin, top, height))};
+}
+
+Result PhotoShop_CDPrepareDecompress(PhotoShop_CD& self, BandDecodeParams& params) {
+    const ImageDescHandle desc = params.imageDesc;
+    const DepthCode depth = desc->depth;
+    const auto width = static_cast<uint32_t>(std::max<int>(desc->width, 0));
+    self.bytesPerSample = 1;
+    if (const std::optional<uint16_t> bits = GetShortExtension(desc, kSampleBitsExtension)) {
+        self.bytesPerSample = static_cast<int16_t>(*bits) / 8;
+        if (!OneOf(self.bytesPerSample, 1, 2)) return kBadImageData;
+    }
+
+    CodecCapsRecord& caps = *params.capabilities;
+    DepthCode wanted = OneOf(depth, 24, 32) ? 32 : depth;
+    caps = {.wantedPixelSize = wanted, .bandRowsMin = 1, .bandRowsStep = 1};
+    if (depth == 1) caps.padWidth = static_cast<int16_t>(((width + 7) & ~7u) - width);
+    if (depth == 32 && params.matrixKind <= MatrixKind::kTranslation && !params.clipRegion &&
+        OneOf(params.decodeOptions & ~kKeepColorSpace, 0x100, 0x101, 0x102)) {
+        caps.capsFlags = kBlendCaps;
+    }
+    self.clipRows = FindClipRows(params, std::max<int>(desc->height, 0));
+
+    self.rleFlag = desc->codecVersion & kRunLengthLayout;
+    self.layoutVersion = desc->codecVersion;
+    self.height = std::max<int>(desc->height, 0);
+    self.width = width;
+    switch (depth) {
+        case 1: self.rowBytesOut = (width + 7) / 8, self.channels = 1; break;
+        case 8:
+        case 40: self.rowBytesOut = width, self.channels = 1; break;
+        case 24: self.rowBytesOut = 3 * width, self.channels = 3; break;
+        case 32: self.rowBytesOut = 4 * width, self.channels = 4; break;
+        default: self.rowBytesOut = 0, self.channels = 1; break;
+    }
+    if (const std::optional<uint16_t> count = GetShortExtension(desc, kChannelCountExtension)) {
+        if (static_cast<int16_t>(*count) < 0) return kBadImageData;
+        self.channels = std::min<uint32_t>(*count, kMaxChannels);
+    }
+
+    PixelFormat space = kRGBSpace;
+    if (depth != 1) space = GetWordExtension(desc, kColorSpaceExtension).value_or(kRGBSpace);
+    if (space == 40) space = kRGBSpace;
+    if (space == kRGBSpace) {
+        params.colorSpaceInfo = nullptr;
+        return kOk;
+    }
+    const PixelFormat destination = params.dstPixMap.Format();
+    if (space == kCMYK || params.decodeOptions & kKeepColorSpace) {
+        caps.capsFlags &= ~kBlendCaps;
+        return OfferPixelFormats(params, self.spaceInfo, space);
+    }
+    if (destination != space) return OfferPixelFormats(params, self.spaceInfo, wanted, space);
+    caps.capsFlags &= ~kBlendCaps;
+    return OfferPixelFormats(params, self.spaceInfo, space, wanted);
+}
+
+// How one kind of destination pixel is made.
+struct WritePath {
+    std::array<uint32_t, 4> channels{};  // the channel decoded into each plane
+    size_t planes = 0;
+    ChannelMerger merge = nullptr;  // null: the one plane is decoded straight into the destination
+    int pixelSize = 0;
+};
+
+// A layer's transparency, where it has one, comes first; the composite's alpha comes last.
+Result ChooseWritePath(const PhotoShop_CD& self, PixelFormat format, DepthCode depth, uint16_t alphaMode,
+                       WritePath* out) {
+    const bool isLayer = self.layoutVersion & kLayerLayout;
+    const bool isWide = self.bytesPerSample == 2;
+    const uint32_t lastChannel = self.channels > 0 ? self.channels - 1 : 0;
+    const auto path = [&](std::initializer_list<uint32_t> channels, ChannelMerger merge, int pixelSize) {
+        *out = {.planes = channels.size(), .merge = merge, .pixelSize = pixelSize};
+        std::ranges::copy(channels, out->channels.begin());
+        return kOk;
+    };
+    const auto colourWithAlpha = [&](ChannelMerger merge, int pixelSize) {
+        return isLayer ? path({1, 2, 3, 0}, merge, pixelSize) : path({0, 1, 2, 3}, merge, pixelSize);
+    };
+
+    if (format == kRGBSpace) {
+        switch (depth) {
+            case 1: return path({0}, nullptr, 1);
+            case 8:
+            case 40: return path({isLayer ? lastChannel : 0}, isWide ? PhotoshopCopyGrey : nullptr, 8);
+            case 24: return path({0, 1, 2}, PhotoshopMergeRGB, 32);
+            case 32:
+                switch (alphaMode) {
+                    case 0x100: return colourWithAlpha(PhotoshopMergeStraightAlpha, 32);
+                    case 0x101: return colourWithAlpha(PhotoshopMergeWhiteAlpha, 32);
+                    case 0x102: return colourWithAlpha(PhotoshopMergeBlackAlpha, 32);
+                    default: return colourWithAlpha(PhotoshopMergeARGB, 32);
+                }
+            default: return kBadParameter;
+        }
+    }
+    if (format == kCMYK) {
+        const bool hasTransparency = isLayer && self.channels > 4;
+        return hasTransparency ? path({1, 2, 3, 4}, PhotoshopMergeCMYK, 32)
+                               : path({0, 1, 2, 3}, PhotoshopMergeCMYK, 32);
+    }
+    // The wide formats copy the samples, which must be wide too.
+    if (!isWide && OneOf(format, kARGB64, kRGB48, kAlphaGrey16, kGrey16)) return kBadImageData;
+    switch (format) {
+        case kARGB64: return colourWithAlpha(PhotoshopMerge64, 64);
+        case kRGB48: return path({0, 1, 2}, PhotoshopMerge48, 48);
+        case kAlphaGrey16:
+            return isLayer ? path({0, 1}, PhotoshopMerge32Grey, 32) : path({1, 0}, PhotoshopMerge32Grey, 32);
+        case kGrey16: return path({isLayer ? lastChannel : 0}, PhotoshopCopyGrey16, 16);
+        default: return kBadImageData;
+    }
+}
+
+size_t StoredRowBytes(const PhotoShop_CD& self, DepthCode depth) {
+    return depth == 1 ? (size_t{self.width} + 7) / 8 : size_t(self.bytesPerSample) * self.width;
+}
+
+// The planes of as many rows as a chunk takes. Fewer rows are tried while there is not memory for more.
+Result AllocateWorkBuffer(PhotoShop_CD& self, size_t planeRowBytes, size_t planes, uint32_t rows) {
+    const uint64_t rowBytes = uint64_t{planeRowBytes} * planes;
+    while (rows > 1 && rowBytes * rows > kMaxBlockSize) rows /= 2;
+    for (;; rows /= 2) {
+        if (self.workBuffer.Allocate(rowBytes * rows) == kOk) break;
+        if (rows <= 1) return kOutOfMemory;
+    }
+    self.workRows = rows;
+    return kOk;
+}
+
+// Decodes rows [first, end) of the image into the destination rows.
+Result WritePixels(PhotoShop_CD& self, const WritePath& path, size_t storedRowBytes, uint32_t first,
+                   uint32_t end, PixelRows destination, const ProgressScope& progress) {
+    if (!path.merge) {
+        return self.reader.ReadRows(path.channels[0], first, end - first, destination, progress);
+    }
+    const size_t planeBytes = size_t{self.workRows} * storedRowBytes;
+    for (uint32_t row = first; row < end; row += self.workRows) {
+        const uint32_t count = std::min(self.workRows, end - row);
+        PlaneRows rows{.sampleBytes = size_t(self.bytesPerSample)};
+        for (size_t k = 0; k < path.planes; ++k) {
+            uint8_t* plane = self.workBuffer.data() + k * planeBytes;
+            TRY(self.reader.ReadRows(path.channels[k], row, count,
+                                     {plane, static_cast<ptrdiff_t>(storedRowBytes)}, progress));
+            rows.planes[k] = plane;
+        }
+        for (uint32_t y = 0; y < count; ++y) {
+            path.merge(rows, destination[row - first + y], self.width);
+            for (size_t k = 0; k < path.planes; ++k) rows.planes[k] += storedRowBytes;
+        }
+    }
+    return kOk;
+}
+
+Result DecompressBand(PhotoShop_CD& self, BandDecodeParams& params, const ProgressScope& progress) {
+    const PixelFormat destinationFormat = params.dstPixMap.Format();
+    const PixelFormat format = destinationFormat >= 256 ? destinationFormat : kRGBSpace;
+    const DepthCode depth = params.imageDesc->depth;
+    WritePath path;
+    TRY(ChooseWritePath(self, format, depth, params.decodeOptions & ~kKeepColorSpace, &path));
+    const size_t storedRowBytes = StoredRowBytes(self, depth);
+
+    if (params.firstRow < 0 || params.endRow < params.firstRow || uint32_t(params.endRow) > self.height) {
+        return kBadParameter;
+    }
+    const auto first = static_cast<uint32_t>(params.firstRow);
+    const auto end = static_cast<uint32_t>(params.endRow);
+    PixelRows destination;
+    TRY(GetBandRows(params, path.pixelSize, self.width, end - first, &destination));
+    if (params.bandFlags & kFirstBand) {
+        self.workBuffer.Reset();
+        const ChannelLayout layout{.width = self.width,
+                                   .height = self.height,
+                                   .channels = self.channels,
+                                   .rowBytes = storedRowBytes,
+                                   .isPacked = self.rleFlag,
+                                   .isLayer = (self.layoutVersion & kLayerLayout) != 0};
+        TRY(self.reader.Begin(params, layout, path.planes));
+    }
+    const uint64_t chunkBytes = uint64_t{self.workRows} * storedRowBytes * path.planes;
+    if (path.merge && (self.workBuffer.empty() || self.workBuffer.size() < chunkBytes)) {
+        TRY(AllocateWorkBuffer(self, storedRowBytes, path.planes, std::max(end - first, 1u)));
+    }
+
+    uint32_t top = first;
+    uint32_t bottom = end;
+    if (self.clipRows) {
+        top = std::max(top, self.clipRows->top);
+        bottom = std::min(bottom, self.clipRows->bottom);
+        if (top >= bottom) return kOk;
+    }
+    return WritePixels(self, path, storedRowBytes, top, bottom, destination.From(top - first), progress);
+}
+
+Result PhotoShop_CDBandDecompress(PhotoShop_CD& self, BandDecodeParams& params) {
+    const ProgressScope progress(params.progressHook);
+    const Result result = DecompressBand(self, params, progress);
+    if (params.bandFlags & kLastBand) {
+        self.reader.End();
+        self.workBuffer.Reset();
+        HostImgDecompressDone(params.sequenceId, result, kSourceAndDestinationDone, params.completionHook);
+    }
+    return result;
+}
+
+// clang-format off
+using Table = SelectorTable<PhotoShop_CD, 0x20017,
+    On<codec::CodecInfo, AnswerCodecInfo<kCodecInfo>>,
+    On<codec::CompressionTimeAndQuality, CodecNormalQuality>,
+    On<codec::MaxCompressedSize, PhotoShop_CDMaxCompressedSize>,
+    On<codec::PrepareCompress, PhotoShop_CDPrepareCompress>,
+    On<codec::BandCompress, PhotoShop_CDBandCompress>,
+    On<codec::PrepareDecompress, PhotoShop_CDPrepareDecompress>,
+    On<codec::BandDecompress, PhotoShop_CDBandDecompress>,
+    On<codec::StatusCheck, SelectorNoOp>,
+    On<codec::CompressedImageSize, CodecSelectorUnimplemented>>;
+// clang-format on
+
+}  // namespace
+
+ZV_DISPATCH_ENTRY(PhotoShop_CD, Table)
+
+}  // namespace zv::photoshop

@@ -1,0 +1,281 @@
+// ImportPhotoShop offers a Photoshop file as several images: 1 is the composite stored at the end of the
+// file, 2 and on are its layers. The host's base importer draws them with PhotoShop_CD.
+#include "formats/photoshop/layout.h"
+#include "formats/photoshop/parser.h"
+#include "frame/dispatch.h"
+#include "frame/extensions.h"
+#include "frame/image_resources.h"
+#include "frame/iptc.h"
+
+namespace zv::photoshop {
+namespace {
+
+constexpr ResourceId kMIMEList = -19093;
+constexpr uint32_t kMaxValidSize = 30000;
+
+struct ImportPhotoShop : ImporterStorage {
+    uint8_t flagByte = 0;
+    std::optional<PhotoshopFile> cache;
+};
+
+// The current image: the composite, or one layer.
+struct PhotoshopImageInfo {
+    PhotoshopHeader header;  // with the layer's channels, rows and columns
+    int16_t layout = 0;      // the description's codecVersion
+    uint64_t dataOffset = 0;
+    uint64_t dataSize = 0;
+    int32_t left = 0;
+    int32_t top = 0;
+    const PhotoshopLayerRecord* layer = nullptr;
+};
+
+Result ImportPhotoShopDropCache(ImportPhotoShop& self) {
+    self.cache.reset();
+    return kOk;
+}
+
+Result ImportPhotoShopParseFile(ImportPhotoShop& self) {
+    Ignore(ImportPhotoShopDropCache(self));
+    PhotoshopFile file;
+    TRY(ParsePhotoshopFile(self, &file));
+    self.cache = std::move(file);
+    return kOk;
+}
+
+// A layer's bounds must fit the host's coordinates, or its size would wrap.
+Result DescribeLayer(const PhotoshopLayerRecord& layer, PhotoshopImageInfo& info) {
+    const auto fits = [](int64_t value) { return value >= -kMaxCoordinate - 1 && value <= kMaxCoordinate; };
+    if (!fits(layer.top) || !fits(layer.left) || !fits(layer.bottom) || !fits(layer.right) ||
+        layer.bottom < layer.top || layer.right < layer.left) {
+        return kBadImageData;
+    }
+    info.header.channels = std::max<int16_t>(layer.channels, 0);
+    info.header.rows = layer.bottom - layer.top;
+    info.header.columns = layer.right - layer.left;
+    info.layout = kLayerVersion;
+    info.dataOffset = layer.dataOffset;
+    info.dataSize = layer.dataLength;
+    info.left = layer.left;
+    info.top = layer.top;
+    info.layer = &layer;
+    return kOk;
+}
+
+Result ImportPhotoShopGetImageInfo(ImportPhotoShop& self, PhotoshopImageInfo* out) {
+    if (!self.cache) TRY(ImportPhotoShopParseFile(self));
+    const PhotoshopFile& file = *self.cache;
+    uint32_t index = 0;
+    TRY(Call(self.target, importer::GetImageIndex, &index));
+
+    PhotoshopImageInfo info{.header = file.header,
+                            .layout = static_cast<int16_t>(file.compositeCompression),
+                            .dataOffset = file.compositeOffset,
+                            .dataSize = file.compositeSize};
+    if (index >= 2) {
+        if (index - 2 >= file.layers.size()) return kBadParameter;
+        TRY(DescribeLayer(file.layers[index - 2], info));
+    }
+    *out = info;
+    return kOk;
+}
+
+Result ImportPhotoShopSetDataRef(ImportPhotoShop& self, Handle reference, FourCC type) {
+    Ignore(ImportPhotoShopDropCache(self));
+    return Call(self.base, importer::SetDataRef, reference, type);
+}
+
+Result ImportPhotoShopSetDataRefOffsetAndLimit(ImportPhotoShop& self, uint32_t offset, uint32_t limit) {
+    Ignore(ImportPhotoShopDropCache(self));
+    return Call(self.base, importer::SetDataRefOffsetAndLimit, offset, limit);
+}
+
+Result ImportPhotoShopSetDataRefOffsetAndLimit64(ImportPhotoShop& self, int64_t offset, int64_t limit) {
+    Ignore(ImportPhotoShopDropCache(self));
+    return Call(self.base, importer::SetDataRefOffsetAndLimit64, offset, limit);
+}
+
+Result ImportPhotoShopValidate(ImportPhotoShop& self, bool& valid) {
+    std::array<uint8_t, kHeaderSize> bytes;
+    TRY(CallImporterReadData(self, 0, bytes));
+    const std::optional<PhotoshopHeader> header = ReadPhotoshopHeader(bytes);
+    valid = header && static_cast<int32_t>(header->rows) <= int32_t{kMaxValidSize} &&
+            static_cast<int32_t>(header->columns) <= int32_t{kMaxValidSize};
+    return kOk;
+}
+
+Result ImportPhotoShopImageCount(ImportPhotoShop& self, uint32_t& count) {
+    if (!self.cache) TRY(ImportPhotoShopParseFile(self));
+    count = self.cache->layers.size() + 1;
+    return kOk;
+}
+
+Result ImportPhotoShopGetDataOffsetAndSize(ImportPhotoShop& self, uint32_t* offset, uint32_t* size) {
+    PhotoshopImageInfo info;
+    TRY(ImportPhotoShopGetImageInfo(self, &info));
+    StoreIfWanted(offset, std::min<uint64_t>(info.dataOffset, UINT32_MAX));
+    StoreIfWanted(size, std::min<uint64_t>(info.dataSize, UINT32_MAX));
+    return kOk;
+}
+
+Result ImportPhotoShopDefaultMatrix(ImportPhotoShop& self, HostMatrix& matrix) {
+    PhotoshopImageInfo info;
+    TRY(ImportPhotoShopGetImageInfo(self, &info));
+    HostMatrixSetIdentity(&matrix);
+    if (info.layer) HostMatrixTranslate(&matrix, info.left * kFixedOne, info.top * kFixedOne);
+    return kOk;
+}
+
+// A table where 0 shows black, for the grey of a duotone image.
+Result AttachBlackToWhite(ImageDescHandle desc) {
+    OwnedColorTable table;
+    TRY(HostDrawNewColorTable(256, table.Out()));
+    for (size_t i = 0; i < 256; ++i) table->entries[i].rgb = HostRGB::FromBytes(i, i, i);
+    return HostImgDescSetColorTable(desc, table);
+}
+
+Result CheckSampleBits(const PhotoshopHeader& header) {
+    return OneOf(header.bitsPerChannel, 8, 16) ? kOk : kBadImageData;
+}
+
+// The depth, and the extensions that tell the codec what the depth does not.
+Result AddColorMode(const PhotoshopHeader& header, ColorTableHandle table, ImageDescHandle desc) {
+    switch (header.mode) {
+        case ColorMode::kBitmap: desc->depth = 1; return kOk;
+        case ColorMode::kGrey:
+            desc->depth = 8;
+            TRY(CheckSampleBits(header));
+            if (table) {
+                TRY(AddWordExtension(desc, kColorSpaceExtension, 40));
+                TRY(HostImgDescSetColorTable(desc, table));
+            }
+            return AddShortExtension(desc, kSampleBitsExtension, header.bitsPerChannel);
+        case ColorMode::kIndexed: desc->depth = 8; return table ? HostImgDescSetColorTable(desc, table) : kOk;
+        case ColorMode::kRGB:
+            desc->depth = header.channels > 3 ? 32 : 24;
+            TRY(CheckSampleBits(header));
+            return AddShortExtension(desc, kSampleBitsExtension, header.bitsPerChannel);
+        case ColorMode::kCMYK:
+            // The codec would take 16-bit inks for bytes.
+            if (header.channels < 4 || header.bitsPerChannel != 8) return kBadImageData;
+            desc->depth = 24;
+            return AddWordExtension(desc, kColorSpaceExtension, kCMYK);
+        case ColorMode::kDuotone:
+            if (header.bitsPerChannel != 8) return kBadImageData;
+            desc->depth = 40;
+            return AttachBlackToWhite(desc);
+        default: return kBadImageData;
+    }
+}
+
+// The form of 16-bit samples, for a destination that can take them whole.
+std::optional<PixelFormat> WideFormat(const PhotoshopHeader& header) {
+    if (header.bitsPerChannel != 16) return {};
+    if (header.mode == ColorMode::kGrey && OneOf(header.channels, 1, 2)) {
+        return header.channels == 1 ? kGrey16 : kAlphaGrey16;
+    }
+    if (header.mode == ColorMode::kRGB && OneOf(header.channels, 3, 4)) {
+        return header.channels == 3 ? kRGB48 : kARGB64;
+    }
+    return {};
+}
+
+Result ImportPhotoShopGetImageDesc(ImportPhotoShop& self, ImageDescHandle& out) {
+    out = nullptr;
+    PhotoshopImageInfo info;
+    TRY(ImportPhotoShopGetImageInfo(self, &info));
+    const PhotoshopHeader& header = info.header;
+    if (header.rows > kMaxCoordinate || header.columns > kMaxCoordinate) return kBadImageData;
+
+    OwnedDesc desc;
+    ImageDesc fields = DescribeImage(kCodecType, header.columns, header.rows, 0);
+    fields.codecVersion = info.layout;
+    TRY(HostImgDescNew(fields, desc.Out()));
+    TRY(AddColorMode(header, self.cache->colorTable, desc));
+    TRY(AddShortExtension(desc, kChannelCountExtension, header.channels));
+    if (const std::optional<PixelFormat> format = WideFormat(header)) {
+        TRY(AddWordExtension(desc, kColorSpaceExtension, *format));
+    }
+    if (const std::optional<Resolution> resolution =
+            FindResourceResolution(ContentsOf(self.cache->imageResources))) {
+        desc->horizRes = resolution->horizontal;
+        desc->vertRes = resolution->vertical;
+    }
+    out = ImageDescHandle(desc.Release());
+    return kOk;
+}
+
+Result AddLayerMetadata(ImportPhotoShop& self, const PhotoshopLayerRecord& layer, UserData list) {
+    const auto add = [list](FourCC type, Bytes data) { return HostUserDataAdd(list, data, type); };
+    std::array<uint8_t, 4> key;
+    StoreBig(key.data(), layer.blendKey);
+    TRY(add("nth?"_cc, BytesOf("n=ly")));
+    TRY(add("lmod"_cc, key));
+    TRY(add("lopa"_cc, std::array{layer.opacity}));
+    TRY(add("lclp"_cc, std::array{layer.clipping}));
+    TRY(add("lflg"_cc, std::array{layer.flags}));
+
+    OwnedHandle scratch;
+    if (layer.namePos != 0) {
+        uint8_t length = 0;
+        TRY(CallImporterReadData(self, layer.namePos, {&length, 1}));
+        if (length != 0) {
+            TRY(ReadDataToHandle(self, layer.namePos + 1, length, scratch.Out()));
+            TRY(HostUserDataAddText(list, ContentsOf(scratch), TextItemType("lnm"), 1, TextRegion::kDefault));
+        }
+    }
+    if (layer.unicodeNamePos != 0) {
+        std::array<uint8_t, 4> count;
+        TRY(CallImporterReadData(self, layer.unicodeNamePos, count));
+        const uint64_t bytes = uint64_t{2} * LoadBig<uint32_t>(count.data());
+        if (bytes != 0) {
+            TRY(ReadDataToHandle(self, layer.unicodeNamePos + 4, bytes, scratch.Out()));
+            TRY(add("luni"_cc, ContentsOf(scratch)));
+        }
+    }
+    return kOk;
+}
+
+Result ImportPhotoShopGetMetadata(ImportPhotoShop& self, UserData list) {
+    PhotoshopImageInfo info;
+    TRY(ImportPhotoShopGetImageInfo(self, &info));
+    TRY(AddImageResourceMetadata(list, ContentsOf(self.cache->imageResources)));
+
+    if (info.header.mode == ColorMode::kRGB && info.header.channels > 3) {
+        std::array<uint8_t, 4> alphaMode;
+        StoreBig<uint32_t>(alphaMode.data(), !info.layer && self.cache->mergedAlpha ? 257 : 256);
+        TRY(HostUserDataSetItem(list, alphaMode, "almo"_cc, 1));
+    }
+    return info.layer ? AddLayerMetadata(self, *info.layer, list) : kOk;
+}
+
+Result ImportPhotoShopGetColorProfile(ImportPhotoShop& self, Handle& out) {
+    out = nullptr;
+    PhotoshopImageInfo info;
+    TRY(ImportPhotoShopGetImageInfo(self, &info));
+    const std::optional<ImageResource> profile =
+        FindImageResource(ContentsOf(self.cache->imageResources), kProfileResource);
+    return profile && profile->isComplete ? HostMemBlockFromBytes(profile->data, &out) : kOk;
+}
+
+// clang-format off
+using Table = FormatTable<ImportPhotoShop, 0x30015,
+    On<importer::SetDataRef, ImportPhotoShopSetDataRef>,
+    On<importer::GetImageDesc, ImportPhotoShopGetImageDesc>,
+    On<importer::GetDataOffsetAndSize, ImportPhotoShopGetDataOffsetAndSize>,
+    On<importer::SetDataRefOffsetAndLimit, ImportPhotoShopSetDataRefOffsetAndLimit>,
+    On<importer::Validate, ImportPhotoShopValidate>,
+    On<importer::GetMetadata, ImportPhotoShopGetMetadata>,
+    On<importer::MIMETypes, AnswerMIMETypes<kMIMEList>>,
+    On<importer::ImageCount, ImportPhotoShopImageCount>,
+    On<importer::SetDataRefOffsetAndLimit64, ImportPhotoShopSetDataRefOffsetAndLimit64>,
+    On<importer::DefaultMatrix, ImportPhotoShopDefaultMatrix>,
+    On<importer::GetColorProfile, ImportPhotoShopGetColorProfile>,
+    On<importer::SetStoredFlagByte, SetStorageField<&ImportPhotoShop::flagByte>>,
+    On<importer::GetStoredFlagByte, GetStorageField<&ImportPhotoShop::flagByte>>>;
+// clang-format on
+
+}  // namespace
+
+ZV_DISPATCH_ENTRY(ImportPhotoShop, Table)
+
+}  // namespace zv::photoshop

@@ -1,0 +1,101 @@
+#include "formats/photoshop/merge.h"
+
+#include <cstring>
+
+namespace zv::photoshop {
+namespace {
+
+// Calls pixel(samples, destination) with the 8-bit samples of each pixel.
+template <size_t Planes, size_t PixelBytes, class Pixel>
+void ForEachPixel(const PlaneRows& rows, uint8_t* destination, size_t width, Pixel pixel) {
+    const size_t step = rows.sampleBytes;
+    for (size_t x = 0; x < width; ++x, destination += PixelBytes) {
+        std::array<unsigned, Planes> samples;
+        for (size_t k = 0; k < Planes; ++k) samples[k] = rows.planes[k][x * step];
+        pixel(samples, destination);
+    }
+}
+
+// Copies the 16-bit samples of the planes, in that order, into each pixel.
+template <size_t... Order>
+void Interleave16(const PlaneRows& rows, uint8_t* destination, size_t width) {
+    constexpr std::array order{Order...};
+    for (size_t x = 0; x < width; ++x) {
+        for (size_t k = 0; k < order.size(); ++k) {
+            std::memcpy(destination + 2 * (x * order.size() + k), rows.planes[order[k]] + 2 * x, 2);
+        }
+    }
+}
+
+// Over the destination's colour, with the composed component that `compose` makes of the sample and the
+// alpha. Opaque pixels replace the destination, transparent ones leave it alone.
+template <class Compose>
+void Blend(const PlaneRows& rows, uint8_t* destination, size_t width, Compose compose) {
+    ForEachPixel<4, 4>(rows, destination, width, [&](const std::array<unsigned, 4>& s, uint8_t* argb) {
+        const unsigned alpha = s[3];
+        if (alpha == 0) return;
+        argb[0] = 255;
+        for (size_t k = 0; k < 3; ++k) {
+            const unsigned blended =
+                alpha == 255 ? s[k] : (argb[k + 1] * (255 - alpha) + compose(s[k], alpha)) / 255;
+            argb[k + 1] = static_cast<uint8_t>(std::min(blended, 255u));
+        }
+    });
+}
+
+}  // namespace
+
+void PhotoshopCopyGrey(const PlaneRows& rows, uint8_t* destination, size_t width) {
+    ForEachPixel<1, 1>(rows, destination, width, [](auto& s, uint8_t* grey) { grey[0] = s[0]; });
+}
+
+void PhotoshopMergeRGB(const PlaneRows& rows, uint8_t* destination, size_t width) {
+    ForEachPixel<3, 4>(rows, destination, width, [](auto& s, uint8_t* argb) {
+        argb[0] = 255, argb[1] = s[0], argb[2] = s[1], argb[3] = s[2];
+    });
+}
+
+void PhotoshopMergeARGB(const PlaneRows& rows, uint8_t* destination, size_t width) {
+    ForEachPixel<4, 4>(rows, destination, width, [](auto& s, uint8_t* argb) {
+        argb[0] = s[3], argb[1] = s[0], argb[2] = s[1], argb[3] = s[2];
+    });
+}
+
+void PhotoshopMergeStraightAlpha(const PlaneRows& rows, uint8_t* destination, size_t width) {
+    Blend(rows, destination, width, [](unsigned sample, unsigned alpha) { return sample * alpha; });
+}
+
+// The samples are premultiplied with white: take the white back out.
+void PhotoshopMergeWhiteAlpha(const PlaneRows& rows, uint8_t* destination, size_t width) {
+    Blend(rows, destination, width, [](unsigned sample, unsigned alpha) {
+        return sample > 255 - alpha ? (sample - (255 - alpha)) * 255 : 0;
+    });
+}
+
+void PhotoshopMergeBlackAlpha(const PlaneRows& rows, uint8_t* destination, size_t width) {
+    Blend(rows, destination, width, [](unsigned sample, unsigned) { return sample * 255; });
+}
+
+void PhotoshopMergeCMYK(const PlaneRows& rows, uint8_t* destination, size_t width) {
+    ForEachPixel<4, 4>(rows, destination, width, [](auto& s, uint8_t* inks) {
+        for (size_t k = 0; k < 4; ++k) inks[k] = static_cast<uint8_t>(255 - s[k]);
+    });
+}
+
+void PhotoshopMerge64(const PlaneRows& rows, uint8_t* destination, size_t width) {
+    Interleave16<3, 0, 1, 2>(rows, destination, width);
+}
+
+void PhotoshopMerge48(const PlaneRows& rows, uint8_t* destination, size_t width) {
+    Interleave16<0, 1, 2>(rows, destination, width);
+}
+
+void PhotoshopMerge32Grey(const PlaneRows& rows, uint8_t* destination, size_t width) {
+    Interleave16<0, 1>(rows, destination, width);
+}
+
+void PhotoshopCopyGrey16(const PlaneRows& rows, uint8_t* destination, size_t width) {
+    Interleave16<0>(rows, destination, width);
+}
+
+}  // namespace zv::photoshop
