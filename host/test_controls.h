@@ -30,9 +30,10 @@ inline constexpr size_t kUnlimitedMemory = SIZE_MAX / 2;
 
 struct TestControls {
     FailureCountdown failedAllocation;
-    FailureCountdown failedRead;                         // of a data handler
-    FailureCountdown failedWrite;                        // likewise; closing the write side counts as one
-    std::atomic<size_t> memoryLimit = kUnlimitedMemory;  // on the bytes of all live blocks together
+    FailureCountdown failedRead;                             // of a data handler
+    FailureCountdown failedWrite;                            // likewise; closing the write side counts as one
+    std::atomic<size_t> memoryLimit = kUnlimitedMemory;      // on the bytes of all live blocks together
+    std::atomic<size_t> sharedHeapLimit = kUnlimitedMemory;  // on those of the shared heap alone
 
     std::atomic<bool> smallestBands = false;      // decompress in the smallest bands that the codec allows
     std::atomic<bool> forcesDataLoading = false;  // hand data to decompressors through the loading procedure
@@ -44,6 +45,7 @@ struct LiveCounts {
     std::atomic<size_t> blocks =
         0;  // handles, fixed blocks, and the records behind regions, dialogs and so on
     std::atomic<size_t> bytes = 0;
+    std::atomic<size_t> sharedHeapBytes = 0;
     std::atomic<size_t> instances = 0;
     std::atomic<size_t> resourceFiles = 0;
     std::atomic<size_t> movieServiceUsers = 0;

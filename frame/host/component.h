@@ -52,6 +52,12 @@ Result HostCompOpenDefaultErr(FourCC type, FourCC subtype, ComponentInstance* ou
 Result HostCompClose(ComponentInstance instance);
 void HostCompSetStorage(ComponentInstance instance, void* storage);
 
+// A value that all instances of the instance's component share; 0 until one sets it.
+uintptr_t HostCompGetRefcon(ComponentInstance instance);
+void HostCompSetRefcon(ComponentInstance instance, uintptr_t value);
+// The open instances of the instance's component, itself included; 0 for an unknown instance.
+int HostCompCountInstances(ComponentInstance instance);
+
 Result HostCompCall(ComponentInstance instance, const ComponentCallRecord& record);
 Result HostCompDelegate(const ComponentCallRecord& record, ComponentInstance instance);
 // Runs an operation. Exhaustion of the runtime's heap inside it comes back as kOutOfMemory.

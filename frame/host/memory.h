@@ -56,6 +56,19 @@ void* HostMemAlloc(size_t count, size_t size);
 void* HostMemAllocZeroed(size_t count, size_t size);
 void HostMemFree(void* block);
 
+// Blocks are made in the current heap of the thread. The shared heap holds what outlives the instances of a
+// component; the application's is current until a thread chooses another.
+enum class Heap : uint8_t { kApplication, kShared };
+Heap HostMemCurrentHeap();
+void HostMemSetCurrentHeap(Heap heap);
+inline Heap HostMemAppHeap() {
+    return Heap::kApplication;
+}
+inline Heap HostMemSharedHeap() {
+    return Heap::kShared;
+}
+
+// Of the current heap.
 size_t HostMemFreeSpace();
 
 // The block's bytes, until it next moves.

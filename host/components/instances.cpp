@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -42,9 +43,19 @@ public:
         return instances_.erase(id) != 0;
     }
 
+    int Count(const host::Registration* component) {
+        const std::lock_guard lock(mutex_);
+        return static_cast<int>(
+            std::ranges::count(instances_, component, [](auto& i) { return i.second.component; }));
+    }
+
+    uintptr_t& SharedValue(const host::Registration* component) { return sharedValues_[component]; }
+    std::mutex& Mutex() { return mutex_; }
+
 private:
     std::mutex mutex_;
     std::unordered_map<ComponentInstance, Instance> instances_;
+    std::unordered_map<const host::Registration*, uintptr_t> sharedValues_;
     uint32_t serial_ = 0;
 };
 
@@ -86,6 +97,25 @@ Result HostCompClose(ComponentInstance instance) {
 
 void HostCompSetStorage(ComponentInstance instance, void* storage) {
     Instances().SetStorage(instance, storage);
+}
+
+uintptr_t HostCompGetRefcon(ComponentInstance instance) {
+    const host::Registration* component = host::FindRegistration(instance);
+    if (!component) return 0;
+    const std::lock_guard lock(Instances().Mutex());
+    return Instances().SharedValue(component);
+}
+
+void HostCompSetRefcon(ComponentInstance instance, uintptr_t value) {
+    const host::Registration* component = host::FindRegistration(instance);
+    if (!component) return;
+    const std::lock_guard lock(Instances().Mutex());
+    Instances().SharedValue(component) = value;
+}
+
+int HostCompCountInstances(ComponentInstance instance) {
+    const host::Registration* component = host::FindRegistration(instance);
+    return component ? Instances().Count(component) : 0;
 }
 
 Result HostCompCall(ComponentInstance instance, const ComponentCallRecord& record) {

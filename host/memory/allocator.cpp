@@ -46,9 +46,13 @@ void* Map(size_t size) {
     return memory;
 }
 
-bool MayTake(size_t size) {
-    TestControls& controls = HostTestControls();
-    return !controls.failedAllocation.Strikes() && HostLiveCounts().bytes + size <= controls.memoryLimit;
+bool MayTake(size_t size, Heap heap) {
+    return !HostTestControls().failedAllocation.Strikes() && size <= FreeSpace(heap);
+}
+
+void Count(Heap heap, size_t added, size_t removed) {
+    HostLiveCounts().bytes += added - removed;
+    if (heap == Heap::kShared) HostLiveCounts().sharedHeapBytes += added - removed;
 }
 
 void* Obtain(size_t size, Fill fill) {
@@ -66,14 +70,23 @@ void GiveBack(void* memory, size_t size) {
 
 }  // namespace
 
-void* Allocate(size_t size, Fill fill) {
-    void* memory = MayTake(size) ? Obtain(size, fill) : nullptr;
-    if (memory) HostLiveCounts().bytes += size;
+size_t FreeSpace(Heap heap) {
+    const TestControls& controls = HostTestControls();
+    const LiveCounts& live = HostLiveCounts();
+    const auto left = [](size_t limit, size_t used) { return limit - std::min(limit, used); };
+    const size_t free = left(controls.memoryLimit, live.bytes);
+    return heap == Heap::kShared ? std::min(free, left(controls.sharedHeapLimit, live.sharedHeapBytes))
+                                 : free;
+}
+
+void* Allocate(size_t size, Fill fill, Heap heap) {
+    void* memory = MayTake(size, heap) ? Obtain(size, fill) : nullptr;
+    if (memory) Count(heap, size, 0);
     return memory;
 }
 
-void* Reallocate(void* memory, size_t oldSize, size_t newSize) {
-    if (newSize > oldSize && !MayTake(newSize - oldSize)) return nullptr;
+void* Reallocate(void* memory, size_t oldSize, size_t newSize, Heap heap) {
+    if (newSize > oldSize && !MayTake(newSize - oldSize, heap)) return nullptr;
     void* moved = Obtain(newSize, Fill::kAnything);
     if (!moved) return nullptr;
 
@@ -85,13 +98,13 @@ void* Reallocate(void* memory, size_t oldSize, size_t newSize) {
         std::memcpy(moved, memory, std::min(oldSize, newSize));
         GiveBack(memory, oldSize);
     }
-    HostLiveCounts().bytes += newSize - oldSize;
+    Count(heap, newSize, oldSize);
     return moved;
 }
 
-void Deallocate(void* memory, size_t size) {
+void Deallocate(void* memory, size_t size, Heap heap) {
     GiveBack(memory, size);
-    HostLiveCounts().bytes -= size;
+    Count(heap, 0, size);
 }
 
 }  // namespace zv::host

@@ -9,15 +9,18 @@ namespace {
 
 struct alignas(std::max_align_t) FixedHeader {
     size_t totalSize;
+    Heap heap;
 };
+
+thread_local Heap currentHeap = Heap::kApplication;
 
 void* NewFixedBlock(size_t count, size_t size, host::Fill fill) {
     if (size != 0 && count > kMaxBlockSize / size) return nullptr;
     const size_t totalSize = sizeof(FixedHeader) + count * size;
-    void* memory = host::Allocate(totalSize, fill);
+    void* memory = host::Allocate(totalSize, fill, currentHeap);
     if (!memory) return nullptr;
     ++HostLiveCounts().blocks;
-    return new (memory) FixedHeader{totalSize} + 1;
+    return new (memory) FixedHeader{totalSize, currentHeap} + 1;
 }
 
 }  // namespace
@@ -33,13 +36,20 @@ void* HostMemAllocZeroed(size_t count, size_t size) {
 void HostMemFree(void* block) {
     if (!block) return;
     FixedHeader* header = static_cast<FixedHeader*>(block) - 1;
-    host::Deallocate(header, header->totalSize);
+    host::Deallocate(header, header->totalSize, header->heap);
     --HostLiveCounts().blocks;
 }
 
+Heap HostMemCurrentHeap() {
+    return currentHeap;
+}
+
+void HostMemSetCurrentHeap(Heap heap) {
+    currentHeap = heap;
+}
+
 size_t HostMemFreeSpace() {
-    const size_t limit = HostTestControls().memoryLimit;
-    return std::min(limit - std::min<size_t>(limit, HostLiveCounts().bytes), kMaxBlockSize);
+    return std::min(host::FreeSpace(currentHeap), kMaxBlockSize);
 }
 
 }  // namespace zv

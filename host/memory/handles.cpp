@@ -14,11 +14,12 @@ struct Block : MasterPointer {
     size_t capacity = 0;
     std::atomic<int> locks = 0;
     bool isPurgeable = false;
+    Heap heap = HostMemCurrentHeap();
 
     ~Block() { Empty(); }
 
     void Empty() {
-        if (data) host::Deallocate(std::exchange(data, nullptr), capacity);
+        if (data) host::Deallocate(std::exchange(data, nullptr), capacity, heap);
         size = capacity = 0;
     }
 };
@@ -37,7 +38,7 @@ Result NewBlock(size_t size, host::Fill fill, Handle* out) {
     TRY(host::NewRecord(block.Out()));
     block->size = size;
     block->capacity = std::max<size_t>(size, 1);
-    block->data = static_cast<uint8_t*>(host::Allocate(block->capacity, fill));
+    block->data = static_cast<uint8_t*>(host::Allocate(block->capacity, fill, block->heap));
     if (!block->data) return kOutOfMemory;
     *out = block.Release();
     return kOk;
@@ -49,9 +50,9 @@ Result Reserve(Block& block, size_t size) {
     if (size > kMaxBlockSize || !block.data) return kOutOfMemory;
     if (block.locks > 0) return kBlockLocked;
 
-    const size_t spare = std::min(block.capacity, HostMemFreeSpace() / 2);
+    const size_t spare = std::min(block.capacity, host::FreeSpace(block.heap) / 2);
     const size_t capacity = std::clamp(block.capacity + spare, size, kMaxBlockSize);
-    void* moved = host::Reallocate(block.data, block.capacity, capacity);
+    void* moved = host::Reallocate(block.data, block.capacity, capacity, block.heap);
     if (!moved) return kOutOfMemory;
     block.data = static_cast<uint8_t*>(moved);
     block.capacity = capacity;

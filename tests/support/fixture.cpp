@@ -38,6 +38,7 @@ void ResetTestControls() {
     controls.failedRead.Arm(0);
     controls.failedWrite.Arm(0);
     controls.memoryLimit = kUnlimitedMemory;
+    controls.sharedHeapLimit = kUnlimitedMemory;
     controls.smallestBands = false;
     controls.forcesDataLoading = false;
 }
