@@ -5,6 +5,7 @@
 #include "cli/formats.h"
 #include "cli/progress_line.h"
 #include "frame/host/exporter.h"
+#include "frame/host/imaging.h"
 #include "frame/host/importer.h"
 
 namespace zv::cli {
@@ -66,12 +67,58 @@ void ConvertFromImporter(ComponentInstance writer, const ConvertOptions& options
     Export(writer, options);
 }
 
+// A PhotoCD image pack has no importer: it is described by the resolution wanted, and decompressed, at the
+// scale wanted, into an offscreen that the exporter takes.
+void ConvertFromPack(ComponentInstance writer, const ConvertOptions& options) {
+    constexpr int kResolutions = 5;
+    const uint32_t resolution = options.image.value_or(3);
+    if (resolution < 1 || resolution > kResolutions) {
+        Fail(options.input, "there is no image " + std::to_string(resolution), kBadParameter);
+    }
+    const OwnedHandle pack = ReadWholeFile(options.input);
+    OwnedDesc desc;
+    Check(HostImgDescNew({.codecType = "pcd "_cc,
+                          .width = static_cast<int16_t>(96 << resolution),
+                          .height = static_cast<int16_t>(64 << resolution),
+                          .dataSize = static_cast<int32_t>(HostMemBlockSize(pack)),
+                          .depth = 24},
+                         desc.Out()),
+          options.input);
+
+    HostMatrix matrix;
+    if (options.scale) {
+        HostMatrixScale(&matrix, HostFixFromDouble(*options.scale), HostFixFromDouble(*options.scale));
+    }
+    HostRect bounds = desc->Bounds();
+    if (!HostMatrixTransformRect(matrix, &bounds) || bounds.IsEmpty()) {
+        Fail(options.input, "the scaled image is too large or empty", kBadParameter);
+    }
+    OwnedOffscreen pixels;
+    Check(HostImgNewOffscreen(pixels.Out(), 32, bounds.AtOrigin()), options.input);
+    {
+        const ProgressLine progress("Reading");
+        const HandleLock lock(pack);
+        Check(HostImgDecompressEx({.desc = desc,
+                                   .data = lock.Contents(),
+                                   .destination = &pixels->pixMap,
+                                   .matrix = &matrix,
+                                   .progress = progress.Hook() ? *progress.Hook() : ProgressHook{}}),
+              options.input);
+    }
+    Check(Call(writer, exporter::SetInputOffscreen, pixels), options.input);
+    Export(writer, options);
+}
+
 }  // namespace
 
 void Convert(const ConvertOptions& options) {
     const OwnedInstance writer = OpenExporter(options.output);
     ApplyExportOptions(writer, options);
-    ConvertFromImporter(writer, options);
+    if (ExtensionOf(options.input) == "pcd") {
+        ConvertFromPack(writer, options);
+    } else {
+        ConvertFromImporter(writer, options);
+    }
 }
 
 }  // namespace zv::cli
