@@ -173,7 +173,9 @@ Result TIFFWriter::AddMainEntries(const WriterSettings& settings, ImageDescHandl
         }
         TRY(ifds.AddEntry(main, kColorMap, kShort, map.size(), map.data()));
     }
-    if (!isStructureOnly && image_.samplesPerPixel == 4 && image_.photometric == 2) {
+    // Grey with alpha needs the entry as much as RGB with alpha does (TIFF 6.0, section 18).
+    if (!isStructureOnly && ((image_.samplesPerPixel == 4 && image_.photometric == 2) ||
+                             (image_.samplesPerPixel == 2 && image_.photometric == 1))) {
         Bytes item;
         const bool isPremultiplied = HostUserDataGet(settings.metadata, kAlphaModeItem, 1, &item) == kOk &&
                                      item.size() == 4 &&
