@@ -18,7 +18,8 @@ Result WriteValues(OutputSink& sink, Bytes values, uint32_t unit, std::endian or
     while (!values.empty()) {
         const size_t count = std::min(values.size(), swapped.size());
         std::copy_n(values.begin(), count, swapped.begin());
-        for (size_t at = 0; at + unit <= count; at += unit) std::reverse(&swapped[at], &swapped[at + unit]);
+        for (size_t at = 0; at + unit <= count; at += unit)
+            std::reverse(swapped.data() + at, swapped.data() + at + unit);
         TRY(sink.Write({swapped.data(), count}));
         values = values.subspan(count);
     }

@@ -95,7 +95,8 @@ std::string DateTimeText() {
 // Swaps each unit of big-endian values into the machine's order.
 void FromBigEndian(MutableBytes values, uint32_t unit) {
     if (std::endian::native == std::endian::big || unit == 1) return;
-    for (size_t at = 0; at + unit <= values.size(); at += unit) std::reverse(&values[at], &values[at + unit]);
+    for (size_t at = 0; at + unit <= values.size(); at += unit)
+        std::reverse(values.data() + at, values.data() + at + unit);
 }
 
 }  // namespace

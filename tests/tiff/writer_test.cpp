@@ -88,7 +88,7 @@ Data StoredRows(const PixMap& map, PixelFormat format) {
     };
     if (format == 24 || format == 32) {
         for (size_t at = 0; at < source.size(); at += 4) {
-            rows.insert(rows.end(), &source[at + 1], &source[at + 4]);
+            rows.insert(rows.end(), source.data() + at + 1, source.data() + at + 4);
             if (format == 32) rows.push_back(source[at]);
         }
     } else if (format == kARGB64 || format == kAlphaGrey16) {
