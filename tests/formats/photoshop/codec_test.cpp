@@ -1,0 +1,261 @@
+#include "frame/extensions.h"
+#include "tests/formats/photoshop/psd_file.h"
+
+namespace zv::test {
+namespace {
+
+constexpr FourCC kType = "8BPS"_cc;
+
+Image Noise(int width, int height, bool isOpaque = true) {
+    const Data bytes = RandomBytes(4 * width * height, width * 7 + height);
+    return MakeImage(width, height, [&](int x, int y) {
+        const uint8_t* p = &bytes[4 * (size_t(y) * width + x)];
+        return Pixel(p[0], p[1], p[2], isOpaque ? 255 : p[3]);
+    });
+}
+
+Image Greys(const Image& image) {
+    Image grey = image;
+    for (uint32_t& pixel : grey.pixels)
+        pixel = Pixel(pixel >> 16 & 0xFF, pixel >> 16 & 0xFF, pixel >> 16 & 0xFF);
+    return grey;
+}
+
+Data CompositeOf(const Channels& channels, bool isPacked) {
+    return isPacked ? PackedPlanes(channels) : RawPlanes(channels);
+}
+
+Result DrawResult(const Data& file, uint32_t image = 1) {
+    const Importer importer(kType, file);
+    Must(Call(importer, importer::SetImageIndex, image));
+    Image drawn;
+    return importer.Draw(&drawn);
+}
+
+using PhotoShop_CD = HostTest;
+
+TEST_F(PhotoShop_CD, DrawsRawAndPackedCompositesOfEveryModeHoweverTheDataComes) {
+    const Image colour = Noise(131, 5);  // packed rows of two packets
+    const Image translucent = Noise(9, 4, false);
+    const Image grey = Greys(colour);
+
+    Data palette(768);
+    for (int i = 0; i < 256; ++i) palette[i] = i, palette[256 + i] = 255 - i, palette[512 + i] = i / 2;
+    const Channels indices{{Data{0, 1, 2}, Data{253, 254, 255}}};
+    const Image indexed = MakeImage(3, 2, [](int x, int y) {
+        const int i = 253 * y + x;
+        return Pixel(i, 255 - i, i / 2);
+    });
+
+    // Ten pixels a row take two bytes; a set bit is black.
+    const Channels bits{{Data{0x80, 0x40}, Data{0x7F, 0xC0}}};
+    const Image bitmap = MakeImage(10, 2, [](int x, int y) {
+        const bool isBlack = y == 0 ? x == 0 || x == 9 : x != 0;
+        return isBlack ? Pixel(0, 0, 0) : Pixel(255, 255, 255);
+    });
+
+    for (const bool isPacked : {false, true}) {
+        const struct {
+            const char* name;
+            PSDHeader header;
+            Channels channels;
+            Data colorData;
+            const Image& wanted;
+        } cases[] = {
+            {"RGB", {.channels = 3, .rows = 5, .columns = 131}, ChannelsOf(colour, 3), {}, colour},
+            {"RGBA", {.channels = 4, .rows = 4, .columns = 9}, ChannelsOf(translucent, 4), {}, translucent},
+            {"grey", {.channels = 1, .rows = 5, .columns = 131, .mode = 1}, ChannelsOf(colour, 1), {}, grey},
+            {"indexed", {.channels = 1, .mode = 2}, indices, palette, indexed},
+            {"bitmap", {.channels = 1, .columns = 10, .bits = 1, .mode = 0}, bits, {}, bitmap},
+        };
+        for (const auto& c : cases) {
+            const Data file = PSDFile{.header = c.header,
+                                      .colorData = c.colorData,
+                                      .compression = isPacked,
+                                      .image = CompositeOf(c.channels, isPacked)}
+                                  .Build();
+            const Importer importer(kType, file);
+            ForEachDelivery([&] {
+                EXPECT_TRUE(SameImage(importer.Drawn(), c.wanted))
+                    << c.name << (isPacked ? " packed" : " raw");
+            });
+        }
+    }
+}
+
+TEST_F(PhotoShop_CD, ALayerLeadsWithItsTransparencyAndMayMixRawAndPackedChannels) {
+    const Image layer = Noise(4, 3, false);
+    const Channels planes = ChannelsOf(layer, 4);
+    const PSDLayer record{.top = 1,
+                          .left = 2,
+                          .bottom = 4,
+                          .right = 6,
+                          .channels = {{-1, LayerChannel(0, planes[3])},
+                                       {0, LayerChannel(1, planes[0])},
+                                       {1, LayerChannel(1, planes[1])},
+                                       {2, LayerChannel(0, planes[2])}}};
+    const Data file =
+        PSDFile{.header = {.channels = 3}, .layers = LayerSection({record}), .image = Data(18)}.Build();
+    const Importer importer(kType, file);
+    ASSERT_OK(Call(importer, importer::SetImageIndex, 2));
+    ForEachDelivery([&] {
+        OwnedOffscreen drawn;
+        ASSERT_OK(importer.Draw(drawn, 32));
+        EXPECT_EQ(drawn->portRect, HostRect::Of(1, 2, 4, 6));
+        EXPECT_TRUE(SameImage(ImageOf(drawn->pixMap), layer));
+    });
+}
+
+// Photoshop stores 255 for no ink; the host's CMYK decompressor takes the inks to colour.
+TEST_F(PhotoShop_CD, TheInksOfACMYKLayerFollowItsTransparency) {
+    const Channels inks{{Data{0, 60, 255}}, {Data{255, 128, 30}}, {Data{10, 200, 90}}, {Data{255, 250, 5}}};
+    const PSDLayer layer{.bottom = 1,
+                         .channels = {{-1, LayerChannel(1, {Data{255, 255, 255}})},
+                                      {0, LayerChannel(1, inks[0])},
+                                      {1, LayerChannel(0, inks[1])},
+                                      {2, LayerChannel(1, inks[2])},
+                                      {3, LayerChannel(1, inks[3])}}};
+    const Data file = PSDFile{.header = {.channels = 4, .rows = 1, .mode = 4},
+                              .layers = LayerSection({layer}),
+                              .compression = 1,
+                              .image = PackedPlanes(inks)}
+                          .Build();
+    const Importer importer(kType, file);
+    const Image wanted = MakeImage(3, 1, [&](int x, int) {
+        const int black = 255 - inks[3][0][x];
+        const auto light = [&](int c) { return std::max<int>(inks[c][0][x], black) - black; };
+        return Pixel(light(0), light(1), light(2));
+    });
+    EXPECT_TRUE(SameImage(importer.Drawn(), wanted));
+    ASSERT_OK(Call(importer, importer::SetImageIndex, 2));
+    EXPECT_TRUE(SameImage(importer.Drawn(), wanted));
+}
+
+TEST_F(PhotoShop_CD, SixteenBitSamplesStayWholeInAWideDestination) {
+    const Channels samples{
+        {Data{0x12, 0x34, 0xFF, 0x01}}, {Data{0x56, 0x78, 0x00, 0xFF}}, {Data{0x9A, 0xBC, 0x80, 0x80}}};
+    const Data file =
+        PSDFile{
+            .header = {.rows = 1, .columns = 2, .bits = 16}, .compression = 1, .image = PackedPlanes(samples)}
+            .Build();
+    const Importer importer(kType, file);
+    OwnedOffscreen wide;
+    ASSERT_OK(importer.Draw(wide, kRGB48));
+    EXPECT_EQ(RowBytesOf(wide->pixMap),
+              (Data{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xFF, 0x01, 0x00, 0xFF, 0x80, 0x80}));
+    EXPECT_TRUE(SameImage(importer.Drawn(), MakeImage(2, 1, [](int x, int) {
+                              return x == 0 ? Pixel(0x12, 0x56, 0x9A) : Pixel(0xFF, 0x00, 0x80);
+                          })));
+}
+
+// A description that only a file of the host's own could pair with this data.
+TEST_F(PhotoShop_CD, WideGreyWithAlphaIsAlphaThenGrey) {
+    OwnedDesc desc = NewDesc({.codecType = kType, .width = 2, .height = 1, .depth = 32});
+    ASSERT_OK(AddWordExtension(desc, kColorSpaceExtension, kAlphaGrey16));
+    ASSERT_OK(HostImgDescAddExtension(desc, Data{0, 16}, "rgbs"_cc));
+    ASSERT_OK(HostImgDescAddExtension(desc, Data{0, 2}, "chct"_cc));
+    const Data planes{0x10, 0x11, 0x20, 0x21, 0xA0, 0xA1, 0xB0, 0xB1};  // grey, then alpha
+    OwnedOffscreen drawn;
+    ASSERT_OK(HostImgNewOffscreen(drawn.Out(), kAlphaGrey16, desc->Bounds()));
+    ASSERT_OK(HostImgDecompressEx({.desc = desc, .data = planes, .destination = &drawn->pixMap}));
+    EXPECT_EQ(RowBytesOf(drawn->pixMap), (Data{0xA0, 0xA1, 0x10, 0x11, 0xB0, 0xB1, 0x20, 0x21}));
+}
+
+TEST_F(PhotoShop_CD, RefusesDataThatIsShortOverlongOrOfAnUnknownKind) {
+    const Channels three = ChannelsOf(Noise(3, 2), 3);
+    Data truncated = PackedPlanes(three);
+    truncated.resize(truncated.size() - 2);
+    Data overlong = PackedPlanes(three);
+    overlong[12] = 9;  // the first row's literal claims ten bytes
+
+    const auto layerWith = [](uint16_t compression) {
+        const PSDLayer layer{.channels = {{0, FileBuilder().U16(compression).Zeros(40).Build()}}};
+        return PSDFile{
+            .header = {.channels = 1, .mode = 1}, .layers = LayerSection({layer}), .image = Data(6)}
+            .Build();
+    };
+    const struct {
+        const char* name;
+        Data file;
+        uint32_t image;
+        Result result;
+    } cases[] = {
+        {"truncated", PSDFile{.compression = 1, .image = truncated}.Build(), 1, kBadImageData},
+        {"overlong", PSDFile{.compression = 1, .image = overlong}.Build(), 1, kBadImageData},
+        {"raw and short", PSDFile{.image = Data(17)}.Build(), 1, kBadImageData},
+        {"too few channels", PSDFile{.header = {.channels = 2}, .image = Data(12)}.Build(), 1, kBadImageData},
+        {"zip", layerWith(2), 2, kUnsupportedFeature},
+        {"zip with prediction", layerWith(3), 2, kUnsupportedFeature},
+        {"unknown compression", layerWith(7), 2, kBadImageData},
+    };
+    for (const auto& c : cases) {
+        ForEachDelivery([&] { EXPECT_EQ(DrawResult(c.file, c.image), c.result) << c.name; });
+    }
+}
+
+TEST_F(PhotoShop_CD, TheRunHeaderMinus128Repeats129Times) {
+    const auto file = [](uint32_t width) {
+        const Data image = FileBuilder().U16(2).U8(0x80).U8(0x55).Build();
+        return PSDFile{.header = {.channels = 1, .rows = 1, .columns = width, .mode = 1},
+                       .compression = 1,
+                       .image = image}
+            .Build();
+    };
+    EXPECT_TRUE(SameImage(Importer(kType, file(129)).Drawn(),
+                          MakeImage(129, 1, [](int, int) { return Pixel(0x55, 0x55, 0x55); })));
+    EXPECT_EQ(DrawResult(file(128)), kBadImageData);
+    EXPECT_EQ(DrawResult(file(130)), kBadImageData);
+}
+
+TEST_F(PhotoShop_CD, BlendsOverTheDestinationWithoutPassingWhite) {
+    const Channels channels{
+        {Data{200, 200, 200}}, {Data{100, 100, 100}}, {Data{0, 0, 0}}, {Data{0, 128, 255}}};
+    const Data file =
+        PSDFile{.header = {.channels = 4, .rows = 1}, .compression = 1, .image = PackedPlanes(channels)}
+            .Build();
+    const Importer importer(kType, file);
+    const struct {
+        GraphicsMode mode;
+        uint32_t half;
+    } cases[] = {
+        {GraphicsMode::kStraightAlpha, Pixel(227, 177, 127)},
+        {GraphicsMode::kPremultipliedWhite, Pixel(200, 127, 127)},
+        {GraphicsMode::kPremultipliedBlack, Pixel(255, 227, 127)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_OK(Call(importer, importer::SetGraphicsMode, c.mode));
+        ForEachDelivery([&] {
+            EXPECT_TRUE(SameImage(
+                importer.Drawn(),
+                MakeImage(3, 1,
+                          [&](int x, int) {
+                              return std::array{Pixel(255, 255, 255), c.half, Pixel(200, 100, 0)}[x];
+                          })))
+                << int(c.mode);
+        });
+    }
+}
+
+TEST_F(PhotoShop_CD, AStopFromTheProgressProcedureEndsTheDrawing) {
+    const Importer importer(kType, PSDFile{.image = Data(18)}.Build());
+    struct Count {
+        int updates = 0;
+        int ends = 0;
+    } count;
+    const ProgressHook stop{[](ProgressMessage message, Fixed, void* refCon) {
+                                auto& seen = *static_cast<Count*>(refCon);
+                                seen.updates += message == ProgressMessage::kUpdate;
+                                seen.ends += message == ProgressMessage::kEnd;
+                                return message == ProgressMessage::kUpdate && seen.updates == 3 ? kAborted
+                                                                                                : kOk;
+                            },
+                            &count};
+    ASSERT_OK(Call(importer, importer::SetProgressCallback, &stop));
+    Image drawn;
+    EXPECT_EQ(importer.Draw(&drawn), kAborted);
+    EXPECT_EQ(count.updates, 3);
+    EXPECT_EQ(count.ends, 1);
+}
+
+}  // namespace
+}  // namespace zv::test
