@@ -53,7 +53,9 @@ constexpr FourCC MakeFourCC(std::string_view text) {
     return code;
 }
 
-consteval FourCC operator""_cc(const char* text, size_t length) {
+// constexpr rather than consteval: clang 14 fails to fold a consteval literal inside a template. Wherever the
+// code is a constant, a literal of the wrong length still fails to compile.
+constexpr FourCC operator""_cc(const char* text, size_t length) {
     if (length != 4) throw "a code has four characters";
     return MakeFourCC({text, length});
 }

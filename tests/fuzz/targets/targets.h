@@ -1,0 +1,44 @@
+// What the fuzz targets run on one input. The same functions replay the inputs that once went wrong, so a
+// target is a plain function of its bytes: whatever the bytes, it must end, with any result, and leave
+// nothing of the host's behind.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "frame/host/types.h"
+
+namespace zv::fuzz {
+
+using Target = void (*)(Bytes input);
+
+// Every importer whose Validate accepts the bytes (or, for a format without a signature, the one the first
+// byte chooses) describes, lists and draws them: from memory, and through the data-loading procedure in the
+// smallest bands.
+void Import(Bytes input);
+
+// Any description with any data, into whichever decompressor the first byte chooses. The input is that byte,
+// a big-endian u16 length, a stored description of that length, then the data.
+void Decompress(Bytes input);
+
+// Flattened atom containers and user-data lists, and the same bytes as settings for every exporter and codec.
+void Containers(Bytes input);
+
+struct NamedTarget {
+    std::string name;
+    Target run;
+};
+
+inline void PrintTo(const NamedTarget& target, std::ostream* out) {
+    *out << target.name;
+}
+
+// All of them, by the names that scripts/fuzz and the replayed inputs' folders use.
+const std::vector<NamedTarget>& AllTargets();
+
+// Small valid inputs for a target, from the components themselves: the files that each exporter writes of
+// a few images, and the settings that each component hands out.
+std::vector<std::vector<uint8_t>> Seeds(const std::string& target);
+
+}  // namespace zv::fuzz
