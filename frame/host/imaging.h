@@ -49,6 +49,31 @@ struct DecompressRequest {
 
 Result HostImgDecompressEx(const DecompressRequest& request);
 
+// A decompression sequence: one codec, or one effect, drawing frame after frame into one destination. An
+// effect reads its sources, 'raw ' images whose pixels are given apart, and may draw over one of them.
+using DecompSequence = struct DecompSequenceRecord*;
+using ImageSource = struct ImageSourceRecord*;
+
+struct DecompSequenceRequest {
+    ImageDescHandle desc{};
+    const PixMap* destination = nullptr;  // null: the current port's
+    const HostRect* sourceRect = nullptr;
+    const HostMatrix* matrix = nullptr;
+    GraphicsMode mode = GraphicsMode::kCopy;
+    uint32_t accuracy = kNormalQuality;
+    ComponentInstance codec = kNoInstance;
+};
+
+// `data` is the first frame's, or an effect's settings.
+Result HostImgDecompSeqBeginData(const DecompSequenceRequest& request, Bytes data, DecompSequence* out);
+void HostImgDecompSeqEnd(DecompSequence sequence);
+Result HostImgDecompSeqNewSource(DecompSequence sequence, FourCC name, int32_t input, ImageDescHandle desc,
+                                 ImageSource* out);
+// The pixels stay the caller's, and must stay in place until the next frame is drawn.
+Result HostImgSourceSetData(ImageSource source, Bytes pixels);
+void HostImgSourceDispose(ImageSource source);
+Result HostImgDecompSeqFrame(DecompSequence sequence, Bytes data);
+
 // An offscreen of the image's size, depth, colour table and resolution.
 Result HostImgNewOffscreenForPict(Port* out, ImageDescHandle desc);
 
