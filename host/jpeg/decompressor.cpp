@@ -1,5 +1,10 @@
 // 'imdc'/'jpeg', on libjpeg-turbo. An instance keeps its tables from one image to the next, so it reads
 // abbreviated streams, and a tables-only stream in front of an image.
+//
+// Two extensions of the description, each a big-endian word, say what the channels hold: 'inpx' the pixel
+// mode of the data (8 grey, 24 RGB, 'RGBA', or 'YCC ' and 'YCCA' for YCbCr made from RGB, with opacity as
+// the fourth channel), and 'dspx' the form to write (8 inverted grey, 32 ARGB, or 'YCCA': the channels as
+// they are, behind the opacity, or 255).
 #include "frame/bytes/data_source.h"
 #include "frame/codec_support.h"
 #include "frame/dispatch.h"
@@ -10,6 +15,13 @@
 
 namespace zv::host {
 namespace {
+
+constexpr FourCC kInputPixels = "inpx"_cc;
+constexpr FourCC kDisplayPixels = "dspx"_cc;
+constexpr uint32_t kChannelsAsStored = "YCCA"_cc;
+
+// What a row needs after libjpeg: four channels come as they are stored, opacity last.
+enum class ChannelOrder { kAsDecoded, kOpacityLast, kInvertedOpacityLast };
 
 // Each scan of a progressive image costs a pass over all of it, however few bytes it has.
 constexpr int kMaxScans = 500;
@@ -23,6 +35,7 @@ struct JPEGDecompressor : ComponentStorageHeader {
     DataSource source;
     bool ranOutOfData = false;
     OwnedHandle formats;
+    ChannelOrder order = ChannelOrder::kAsDecoded;
 
     ~JPEGDecompressor() { jpeg_destroy_decompress(&state); }
 };
@@ -98,6 +111,46 @@ Result PrepareDecompress(JPEGDecompressor& self, BandDecodeParams& params) {
     return OfferPixelFormats(params, self.formats, kCMYK);
 }
 
+// The colour space of the data as 'inpx' gives it, and the output that 'dspx' asks for.
+Result ChooseChannels(JPEGDecompressor& self, uint32_t inpx, uint32_t dspx) {
+    jpeg_decompress_struct& state = self.state;
+    const bool keepsChannels = dspx == kChannelsAsStored;
+    switch (state.num_components) {
+        case 1:
+            state.jpeg_color_space = JCS_GRAYSCALE;
+            state.out_color_space = dspx == 8 ? JCS_GRAYSCALE : JCS_EXT_ARGB;
+            return kOk;
+        case 3:
+            if (dspx == 8) return kBadImageData;
+            state.jpeg_color_space = inpx == "YCC "_cc && !keepsChannels ? JCS_YCbCr : JCS_RGB;
+            state.out_color_space = JCS_EXT_ARGB;
+            return kOk;
+        case 4:
+            if (dspx == 8) return kBadImageData;
+            if (inpx == "YCCA"_cc && !keepsChannels) {
+                state.jpeg_color_space = JCS_YCCK;
+                self.order = ChannelOrder::kInvertedOpacityLast;
+            } else {
+                state.jpeg_color_space = JCS_CMYK;
+                self.order = ChannelOrder::kOpacityLast;
+            }
+            state.out_color_space = JCS_CMYK;
+            return kOk;
+        default: return kBadImageData;
+    }
+}
+
+// Four channels c0 c1 c2 a become a c0 c1 c2; libjpeg gives YCbCr with opacity as 255 - RGB.
+void PutOpacityFirst(uint8_t* row, size_t width, bool inverted) {
+    for (size_t x = 0; x < width; ++x, row += 4) {
+        const uint8_t opacity = row[3];
+        row[3] = inverted ? 255 - row[2] : row[2];
+        row[2] = inverted ? 255 - row[1] : row[1];
+        row[1] = inverted ? 255 - row[0] : row[0];
+        row[0] = opacity;
+    }
+}
+
 Result BeginImage(JPEGDecompressor& self, const BandDecodeParams& params) {
     jpeg_decompress_struct& state = self.state;
     jpeg_abort_decompress(&state);
@@ -113,6 +166,10 @@ Result BeginImage(JPEGDecompressor& self, const BandDecodeParams& params) {
 
     const PixelFormat format = params.dstPixMap.Format();
     state.out_color_space = format == kCMYK ? JCS_CMYK : format == 40 ? JCS_GRAYSCALE : JCS_EXT_ARGB;
+    self.order = ChannelOrder::kAsDecoded;
+    if (const auto dspx = GetWordExtension(params.imageDesc, kDisplayPixels)) {
+        TRY(ChooseChannels(self, GetWordExtension(params.imageDesc, kInputPixels).value_or(24), *dspx));
+    }
     jpeg_start_decompress(&state);
     return kOk;
 }
@@ -126,11 +183,15 @@ Result DecodeRows(JPEGDecompressor& self, const BandDecodeParams& params, const 
 
     // The host's grey has 0 for white; files with an Adobe marker hold their inks inverted.
     const bool inverts = state.out_color_space == JCS_GRAYSCALE ||
-                         (state.out_color_space == JCS_CMYK && state.saw_Adobe_marker);
+                         (state.out_color_space == JCS_CMYK && state.saw_Adobe_marker &&
+                          self.order == ChannelOrder::kAsDecoded);
     for (int y = params.firstRow; y < params.endRow; ++y) {
         uint8_t* row = rows[y - params.firstRow];
         if (jpeg_read_scanlines(&state, &row, 1) != 1) return kBadImageData;
         if (inverts) InvertBytes(row, row, size_t{state.output_width} * state.output_components);
+        if (self.order != ChannelOrder::kAsDecoded) {
+            PutOpacityFirst(row, state.output_width, self.order == ChannelOrder::kInvertedOpacityLast);
+        }
         if (y % kRowsPerReport == 0) TRY(progress.Report(y, state.output_height));
     }
     return kOk;
