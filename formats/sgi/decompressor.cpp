@@ -59,6 +59,10 @@ Result SGI_CDPrepareDecompress(SGI_CD& self, BandDecodeParams& params) {
             .padWidth = caps.padWidth,
             .bandRowsMin = 1,
             .bandRowsStep = 1};
+    // Whatever an earlier image left, should it have ended early.
+    self.starts.Reset();
+    self.lengths.Reset();
+    self.planes.Reset();
     self.clipRows = RowsUnderClip(params);
     self.isRunLength = desc.codecVersion & kRunLength;
     self.rows = desc.height;
