@@ -1,7 +1,5 @@
 #include "photocd/pack.h"
 
-#include <cstdio>
-
 #include "frame/bytes/endian.h"
 
 namespace zv::photocd {
@@ -19,10 +17,7 @@ void PackData::Attach(ImageDescHandle desc, const uint8_t* data, int32_t bytes, 
 }
 
 Result PackData::ReadAt(uint64_t position, MutableBytes out) {
-    if (position > Size() || out.size() > Size() - position) {
-        fprintf(stderr, "BAD %s:%d\n", __FILE__, __LINE__);
-        return kBadImageData;
-    }
+    if (position > Size() || out.size() > Size() - position) return kBadImageData;
     if (InMemory()) {
         std::copy_n(memory_.data() + position, out.size(), out.data());
         return kOk;
@@ -32,10 +27,7 @@ Result PackData::ReadAt(uint64_t position, MutableBytes out) {
 }
 
 Result PackData::ViewAt(uint64_t position, uint64_t count, Bytes* out) const {
-    if (!InMemory() || position > Size() || count > Size() - position) {
-        fprintf(stderr, "BAD %s:%d\n", __FILE__, __LINE__);
-        return kBadImageData;
-    }
+    if (!InMemory() || position > Size() || count > Size() - position) return kBadImageData;
     *out = memory_.subspan(position, count);
     return kOk;
 }
@@ -51,10 +43,7 @@ Result ProbeHeader(PackData& data, const ImageDesc& desc, PackHeader* out) {
     const bool isPack = data.ReadAt(kPackMarkOffset, MutableBytes(fields).first(7)) == kOk &&
                         TextOf(Bytes(fields).first(7)) == "PCD_IPI";
     if (isPack) {
-        if (data.Size() < kHeaderBytes) {
-            fprintf(stderr, "BAD %s:%d\n", __FILE__, __LINE__);
-            return kBadImageData;
-        }
+        if (data.Size() < kHeaderBytes) return kBadImageData;
         TRY(data.ReadAt(kSectorFieldsOffset, MutableBytes(fields).first(4)));
         out->sectors4Base = Load<uint16_t>(&fields[0], std::endian::big);
         out->sectors16Base = Load<uint16_t>(&fields[2], std::endian::big);
@@ -64,10 +53,7 @@ Result ProbeHeader(PackData& data, const ImageDesc& desc, PackHeader* out) {
         out->isRaw = true;
         return kOk;
     }
-    {
-        fprintf(stderr, "BAD %s:%d\n", __FILE__, __LINE__);
-        return kBadImageData;
-    }
+    return kBadImageData;
 }
 
 bool FindBaseImage(int width, BaseImage* out) {
