@@ -257,5 +257,42 @@ TEST_F(PhotoShop_CD, AStopFromTheProgressProcedureEndsTheDrawing) {
     EXPECT_EQ(count.ends, 1);
 }
 
+// Rows that the clip does not need are not decoded, so damage there does not matter.
+TEST_F(PhotoShop_CD, DecodesOnlyTheRowsThatTheClipNeeds) {
+    const Image image = Noise(6, 20);
+    Data planes = RawPlanes(ChannelsOf(image, 3));
+    planes.resize(planes.size() - 6 * 5);  // the last five rows of blue are missing
+    const Importer importer(kType, PSDFile{.header = {.rows = 20, .columns = 6}, .image = planes}.Build());
+    Image drawn;
+    EXPECT_EQ(importer.Draw(&drawn), kBadImageData);
+
+    OwnedRegion clip;
+    ASSERT_OK(HostDrawRectRegion(HostRect::Of(0, 0, 4, 6), clip.Out()));
+    ASSERT_OK(Call(importer, importer::SetClipRegion, clip.Get()));
+    ASSERT_OK(importer.Draw(&drawn));
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 6; ++x) ASSERT_EQ(drawn.At(x, y), image.At(x, y)) << x << ", " << y;
+    }
+}
+
+// The planes of the whole image would not fit, so they are decoded a few rows at a time.
+TEST_F(PhotoShop_CD, DecodesInSmallerChunksWhenMemoryIsShort) {
+    const Image image = Noise(300, 200);
+    const Importer importer(kType, PSDFile{.header = {.rows = 200, .columns = 300},
+                                           .compression = 1,
+                                           .image = PackedPlanes(ChannelsOf(image, 3))}
+                                       .Build());
+    HostRect bounds;
+    ASSERT_OK(Call(importer, importer::GetDrawBounds, &bounds));
+    OwnedOffscreen drawn;
+    ASSERT_OK(HostImgNewOffscreen(drawn.Out(), 32, bounds));
+    const PortScope scope(drawn);
+    HostTestControls().memoryLimit = HostLiveCounts().bytes + 120000;  // the planes take 180000
+    const Result result = Call(importer, importer::Draw);
+    ResetTestControls();
+    ASSERT_OK(result);
+    EXPECT_TRUE(SameImage(ImageOf(drawn->pixMap), image));
+}
+
 }  // namespace
 }  // namespace zv::test
