@@ -28,7 +28,15 @@ struct ConvertOptions {
     std::optional<std::string> profile;
 };
 
+struct TextOptions {
+    std::string input;
+    std::string output;
+    std::string stamps = "none";
+    std::optional<uint32_t> timeScale;
+};
+
 void Convert(const ConvertOptions& options);
+void ConvertText(const TextOptions& options);
 void PrintInfo(const std::string& path, std::optional<uint32_t> image);
 void PrintComponents();
 

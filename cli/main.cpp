@@ -90,6 +90,19 @@ void AddInfo(CLI::App& app, InfoOptions& options) {
     AddImageOption(command, options.image);
 }
 
+void AddText(CLI::App& app, TextOptions& options) {
+    CLI::App& command = AddCommand(app, "text", "Read a text file into a text track and write the track out",
+                                   [&] { ConvertText(options); });
+    command.add_option("IN", options.input, "The text or text descriptor to read")->required()->type_name("");
+    command.add_option("OUT", options.output, "The text file to write")->required()->type_name("");
+    command.add_option("--stamps", options.stamps, "Write a descriptor with time stamps, or plain lines")
+        ->type_name("none|absolute|relative")
+        ->check(CLI::IsMember({"none", "absolute", "relative"}));
+    command.add_option("--time-scale", options.timeScale, "The units a second of the written stamps")
+        ->type_name("N")
+        ->check(CLI::Range(1, 1 << 30).description(""));
+}
+
 int Complain(const std::exception& problem, int status) {
     std::fprintf(stderr, "zvimage: %s%s\n", problem.what(),
                  status == kExitUsage ? " (see zvimage --help)" : "");
@@ -103,6 +116,8 @@ int Run(int argc, char** argv) {
     InfoOptions info;
     AddConvert(app, convert);
     AddInfo(app, info);
+    TextOptions text;
+    AddText(app, text);
     AddCommand(app, "components", "List the library's components: name, type, subtype, version",
                PrintComponents);
 

@@ -62,4 +62,15 @@ inline constexpr Selector<142, FourCC*> FileExtension;
 inline constexpr Selector<143, HostString*> TypeName;
 }  // namespace movie_exporter
 
+// The text exporter's own selectors. The time format is 0 for plain lines, 1 for a descriptor with absolute
+// stamps, 2 with relative ones; the stored word is the time scale of the stamps, 0 for the medium's.
+struct SpitTextOptions;
+namespace text_exporter {
+inline constexpr Selector<256, SpitTextOptions*> GetOptionsRecord;
+inline constexpr Selector<257, uint32_t*> GetStoredWord;
+inline constexpr Selector<258, uint32_t> SetStoredWord;
+inline constexpr Selector<259, uint32_t*> GetTimeFormat;
+inline constexpr Selector<260, uint32_t> SetTimeFormat;
+}  // namespace text_exporter
+
 }  // namespace zv

@@ -16,6 +16,7 @@ std::span<const Registration> BuiltInComponents() {
         {{"dcom"_cc, "zlib"_cc, kHost}, "Deflater", DispatchDeflater},
         {{"grip"_cc, "JPEG"_cc, kHost}, "JPEGImporter", DispatchJPEGImporter},
         {{"imdc"_cc, "jpeg"_cc, kHost}, "JPEGDecompressor", DispatchJPEGDecompressor},
+        {{"mhlr"_cc, "text"_cc, kHost}, "TextMediaHandler", DispatchTextMediaHandler},
         {{"imco"_cc, "jpeg"_cc, kHost}, "JPEGCompressor", DispatchJPEGCompressor},
     };
     return kComponents;

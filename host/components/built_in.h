@@ -15,6 +15,7 @@ EntryFunction DispatchRawCodec;
 EntryFunction DispatchDeflater;
 EntryFunction DispatchJPEGImporter;
 EntryFunction DispatchJPEGDecompressor;
+EntryFunction DispatchTextMediaHandler;
 EntryFunction DispatchJPEGCompressor;
 
 }  // namespace zv::host

@@ -1,0 +1,723 @@
+// The export engine: walks the samples of a text track and writes them as plain lines or as a descriptor,
+// through a buffer that is written to the file in halves.
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "frame/bytes/reader.h"
+#include "frame/host/data.h"
+#include "frame/text_records.h"
+#include "movie/keywords.h"
+#include "movie/spit_text.h"
+
+namespace zv::movie {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr uint16_t kSampleEdge = kNextSample | kIgnoreActiveSegment;
+constexpr uint16_t kSampleHere = kNextSample | kEdgeOK | kIgnoreActiveSegment;
+constexpr FourCC kTx3gFormat = "tx3g"_cc;
+constexpr FourCC kPlainTextFormat = "teXt"_cc;
+constexpr HostRGB kNeverWritten{1, 1, 1};
+constexpr uint32_t kJumpAction = 6146;
+constexpr size_t kMaxRuns = INT16_MAX;
+
+bool IsUnicode(uint32_t encoding) {
+    return (encoding & 0xFFFF) == kUnicodeEncoding;
+}
+
+// One link of a sample: its text runs from `start` to `end`, and it leads to `target`.
+struct Link {
+    uint32_t start = 0;
+    uint32_t end = 0;
+    HostString target;
+};
+
+// A sample as the track holds it, its atoms checked against its size.
+struct Sample {
+    Bytes text;
+    HostArray<HostStyleRun> runs;
+    size_t runCount = 0;
+    std::optional<std::array<uint32_t, 2>> highlight;
+    std::optional<HostRGB> highlightColor;
+    std::optional<uint32_t> scrollDelay;
+    std::optional<std::array<int16_t, 2>> dropOffset;  // as 'drpo' holds them
+    std::optional<int16_t> dropTransparency;
+    std::optional<HostRect> box;
+    Bytes karaoke;
+    std::optional<uint32_t> encoding;
+    Bytes links;
+};
+
+// What has been written, so that only changes are written again.
+struct Written {
+    HostStyleRun style;
+    HostRGB background;
+    int32_t justification = 0;
+    uint32_t displayFlags = 0;
+    HostRGB highlightColor = kNeverWritten;
+    int16_t dropTransparency = 1;
+};
+
+struct Export {
+    SpitText* self = nullptr;
+    TextOutput* output = nullptr;
+    Movie movie = nullptr;
+    Track track = nullptr;
+    Media media = nullptr;
+    TimeScale mediaScale = 0;
+    TimeScale outputScale = 0;
+    TimeValue startStamp = 0;  // the start, in the medium's scale
+    TimeValue total = 0;
+    Fixed trackWidth = 0;
+    Fixed trackHeight = 0;
+    bool descriptor = false;
+    Written written;
+    OwnedHandle description;
+    TextSampleDescription fields;
+    uint32_t exported = 0;
+};
+
+// Writing.
+void Put(Export& e, std::string_view text) {
+    SpitTextWriteBytes(*e.self, *e.output, BytesOf(text));
+}
+
+void PutKeyword(Export& e, int entry, bool withBrace = true) {
+    Put(e, TextDescriptorKeyword(e.self->keywordList, entry, withBrace).View());
+}
+
+void Command(Export& e, int entry) {
+    PutKeyword(e, entry);
+    Put(e, "}");
+}
+
+void Command(Export& e, int entry, std::string_view value) {
+    PutKeyword(e, entry);
+    Put(e, ":");
+    Put(e, value);
+    Put(e, "}");
+}
+
+void NumberCommand(Export& e, int entry, int32_t value) {
+    Command(e, entry, HostStrFromNumber(value).View());
+}
+
+void ListCommand(Export& e, int entry, std::initializer_list<int32_t> values) {
+    PutKeyword(e, entry);
+    Put(e, ":");
+    const char* separator = " ";
+    for (const int32_t value : values) {
+        Put(e, separator);
+        Put(e, HostStrFromNumber(value).View());
+        separator = ", ";
+    }
+    Put(e, "}");
+}
+
+void ColorCommand(Export& e, int entry, const HostRGB& color) {
+    ListCommand(e, entry, {color.red, color.green, color.blue});
+}
+
+void WordCommand(Export& e, int entry, int word) {
+    Command(e, entry, TextDescriptorKeyword(e.self->keywordList, word, false).View());
+}
+
+// "[hh:mm:ss.f]": whole seconds, then the rest in the output's scale with as many digits as it needs.
+void PutStamp(Export& e, TimeValue time) {
+    const int64_t seconds = time / e.mediaScale;
+    const TimeValue rest = HostTimeConvertScale(time - seconds * e.mediaScale, e.mediaScale, e.outputScale);
+    const int digits = e.outputScale <= 10 ? 1 : e.outputScale <= 100 ? 2 : e.outputScale <= 1000 ? 3 : 4;
+    std::string stamp = "[";
+    const auto digit = [&](int64_t value) { stamp += static_cast<char>('0' + value); };
+    digit(seconds / 36000);
+    digit(seconds % 36000 / 3600);
+    stamp += ':';
+    digit(seconds % 3600 / 600);
+    digit(seconds % 600 / 60);
+    stamp += ':';
+    digit(seconds % 60 / 10);
+    digit(seconds % 10);
+    stamp += '.';
+    std::string fraction(HostStrFromNumber(rest).View());
+    if (fraction.size() < static_cast<size_t>(digits)) fraction.insert(0, digits - fraction.size(), '0');
+    stamp += fraction.substr(0, digits);
+    stamp += ']';
+    Put(e, stamp);
+}
+
+// Reading a sample.
+Result ReadAtoms(ByteReader reader, Sample& sample) {
+    while (reader.Remaining() >= 8) {
+        const uint32_t size = reader.U32();
+        const FourCC type = reader.U32();
+        if (size == 0) break;
+        if (size < 8 || size - 8 > reader.Remaining()) return kBadParameter;
+        ByteReader payload(reader.Take(size - 8));
+        const size_t length = payload.Remaining();
+        switch (type) {
+            case "styl"_cc: {
+                const int16_t count = ByteReader(payload).I16();
+                if (count < 0) return kBadParameter;
+                TRY(sample.runs.Allocate(std::max<size_t>(count, 1)));
+                TRY(ReadStyleBlock(payload.Rest(), sample.runs.Span(), &sample.runCount));
+                break;
+            }
+            case "hlit"_cc:
+                if (length >= 8) sample.highlight = std::array{payload.U32(), payload.U32()};
+                break;
+            case "hclr"_cc:
+                if (length >= 6) sample.highlightColor = payload.RGB();
+                break;
+            case "dlay"_cc:
+                if (length >= 4) sample.scrollDelay = payload.U32();
+                break;
+            case "drpo"_cc:
+                if (length >= 4) sample.dropOffset = std::array{payload.I16(), payload.I16()};
+                break;
+            case "drpt"_cc:
+                if (length >= 2) sample.dropTransparency = payload.I16();
+                break;
+            case "tbox"_cc:
+                if (length >= 8) sample.box = payload.Rect();
+                break;
+            case "krok"_cc: {
+                const uint32_t count = ByteReader(payload).U32();
+                if (length < 4 || count > (length - 4) / 8) return kBadParameter;
+                sample.karaoke = payload.Take(4 + uint64_t{count} * 8);
+                break;
+            }
+            case "encd"_cc:
+                if (length >= 4) sample.encoding = payload.U32();
+                break;
+            case "htxt"_cc:
+            case "wtxt"_cc: sample.links = payload.Rest(); break;
+            default: break;
+        }
+    }
+    return kOk;
+}
+
+Result ReadSample(Bytes data, FourCC format, Sample& sample) {
+    if (format == kPlainTextFormat) {
+        sample.text = data;
+        return kOk;
+    }
+    ByteReader reader(data);
+    const uint16_t length = reader.U16();
+    if (reader.Overran() || length > reader.Remaining()) return kBadParameter;
+    sample.text = reader.Take(length);
+    return ReadAtoms(ByteReader(reader.Rest()), sample);
+}
+
+std::span<const HostStyleRun> RunsOf(const Export& e, const Sample& sample) {
+    if (sample.runCount != 0) return sample.runs.Span().first(sample.runCount);
+    return {&e.fields.defaultStyle, 1};
+}
+
+// The links of a hypertext container, in order of their start.
+Result ReadLinks(Bytes container, HostArray<Link>& links, size_t* count) {
+    *count = 0;
+    if (container.empty()) return kOk;
+    OwnedHandle copy;
+    TRY(HostMemBlockFromBytes(container, copy.Out()));
+    if (HostAtomCheckContainer(copy) != kOk) return kBadParameter;
+    Atom root = HostAtomFindChildById(copy, kRootAtom, "wtxt"_cc, 1);
+    if (root == kNoAtom) root = kRootAtom;
+    size_t total = 0;
+    while (HostAtomFindChildByIndex(copy, root, "htxt"_cc, static_cast<uint32_t>(total + 1)) != kNoAtom)
+        ++total;
+    TRY(links.Allocate(std::max<size_t>(total, 1)));
+    for (uint32_t i = 1; i <= total; ++i) {
+        const Atom link = HostAtomFindChildByIndex(copy, root, "htxt"_cc, i);
+        const Atom action = HostAtomFindChildById(
+            copy, HostAtomFindChildById(copy, link, "evnt"_cc, "clik"_cc), "actn"_cc, 1);
+        Bytes which, parameter, start, end;
+        if (HostAtomGetData(copy, HostAtomFindChildById(copy, action, "whic"_cc, 1), &which) != kOk ||
+            ByteReader(which).U32() != kJumpAction ||
+            HostAtomGetData(copy, HostAtomFindChildById(copy, action, "parm"_cc, 1), &parameter) != kOk ||
+            HostAtomGetData(copy, HostAtomFindChildById(copy, link, "strt"_cc, 1), &start) != kOk)
+            continue;
+        Link found;
+        found.start = ByteReader(start).U32();
+        found.end = HostAtomGetData(copy, HostAtomFindChildById(copy, link, "end "_cc, 1), &end) == kOk
+                        ? ByteReader(end).U32()
+                        : 0;
+        std::string_view target = TextOf(parameter);
+        target = target.substr(0, std::min(target.find('\0'), size_t{255}));
+        found.target = target;
+        links[(*count)++] = found;
+    }
+    std::sort(links.begin(), links.begin() + *count,
+              [](const Link& a, const Link& b) { return a.start < b.start; });
+    return kOk;
+}
+
+// The text as it is written, and positions in the sample moved to the same places in it.
+class WrittenText {
+public:
+    Result Take(const Export& e, Bytes text) {
+        source_ = text;
+        if (!IsUnicode(e.self->currentEncoding)) {
+            text_ = text;
+            return kOk;
+        }
+        uint32_t form = 0;
+        size_t start = 0, length = 0;
+        TRY(HostStrSniffUnicode(text, &form, &start, &length));
+        from_ = form == kUTF16LittleEndianForm ? kUnicodeLittleEndian : kUnicodeEncoding;
+        if (form != kUTF16LittleEndianForm && form != kUTF16BigEndianForm) start = 0;
+        mark_ = start;
+        source_ = text.subspan(start, (text.size() - start) & ~size_t{1});
+        TRY(HostStrConvertEncoding(source_, from_, kUTF8Encoding, converted_.Out()));
+        text_ = ContentsOf(converted_);
+        return kOk;
+    }
+
+    Bytes Text() const { return text_; }
+
+    Result Position(uint32_t position, size_t* out) const {
+        if (!converted_) {
+            *out = std::min<size_t>(position, text_.size());
+            return kOk;
+        }
+        const size_t in = std::min((position > mark_ ? position - mark_ : 0) & ~size_t{1}, source_.size());
+        return HostStrMeasureSpan(source_, from_, kUTF8Encoding, 0, in, out);
+    }
+
+private:
+    Bytes source_;
+    Bytes text_;
+    OwnedHandle converted_;
+    TextEncoding from_ = kUnicodeEncoding;
+    size_t mark_ = 0;
+};
+
+void WriteFace(Export& e, uint8_t face, bool header) {
+    if (face == 0 || !header) Command(e, kPlainWord);
+    for (int bit = 0; bit < 7; ++bit) {
+        if (face & (1 << bit)) Command(e, kFirstFaceWord + bit);
+    }
+}
+
+// The commands of a run whose style differs from the last written.
+void WriteStyleChange(Export& e, const HostStyleRun& run) {
+    HostStyleRun& last = e.written.style;
+    if (run.font != last.font) {
+        Command(e, kFontWord, HostFontGetName(run.font).View());
+        e.self->currentEncoding = e.self->currentEncoding != 0 && IsUnicode(e.self->currentEncoding)
+                                      ? e.self->currentEncoding
+                                      : HostFontGetScript(run.font);
+    }
+    if (run.size != last.size) NumberCommand(e, kSizeWord, run.size);
+    if (run.face != last.face) WriteFace(e, run.face, false);
+    if (run.color != last.color) ColorCommand(e, kTextColorWord, run.color);
+    last = run;
+}
+
+// The text, run by run, with its links.
+Result WriteText(Export& e, const Sample& sample) {
+    WrittenText text;
+    TRY(text.Take(e, sample.text));
+    const Bytes bytes = text.Text();
+    const auto runs = RunsOf(e, sample);
+    HostArray<Link> links;
+    size_t linkCount = 0;
+    TRY(ReadLinks(sample.links, links, &linkCount));
+
+    // Every place where something changes: run starts, link starts and ends, in the written text.
+    HostArray<size_t> runStarts;
+    TRY(runStarts.Allocate(runs.size()));
+    for (size_t i = 0; i < runs.size(); ++i) TRY(text.Position(runs[i].start, &runStarts[i]));
+    HostArray<std::array<size_t, 2>> linkSpans;
+    TRY(linkSpans.Allocate(std::max<size_t>(linkCount, 1)));
+    for (size_t i = 0; i < linkCount; ++i) {
+        TRY(text.Position(links[i].start, &linkSpans[i][0]));
+        TRY(text.Position(std::max(links[i].end, links[i].start), &linkSpans[i][1]));
+    }
+
+    size_t position = 0, run = 0, link = 0;
+    constexpr size_t kNoLink = SIZE_MAX;
+    size_t linkEnd = kNoLink;
+    while (true) {
+        while (run < runs.size() && runStarts[run] <= position) WriteStyleChange(e, runs[run++]);
+        if (linkEnd != kNoLink && linkEnd <= position) {
+            Command(e, kLinkEndWord);
+            linkEnd = kNoLink;
+        }
+        while (linkEnd == kNoLink && link < linkCount && linkSpans[link][0] < position) ++link;
+        if (linkEnd == kNoLink && link < linkCount && linkSpans[link][0] == position) {
+            Command(e, kLinkWord, links[link].target.View());
+            linkEnd = linkSpans[link][1];
+            ++link;
+            continue;
+        }
+        if (position >= bytes.size()) break;
+        // Up to the next place where something changes.
+        size_t next = bytes.size();
+        if (run < runs.size()) next = std::min(next, runStarts[run]);
+        if (linkEnd != kNoLink) {
+            next = std::min(next, linkEnd);
+        } else if (link < linkCount) {
+            next = std::min(next, linkSpans[link][0]);
+        }
+        next = std::max(next, position + 1);
+        SpitTextWriteBytes(*e.self, *e.output, bytes.subspan(position, next - position));
+        position = next;
+    }
+    if (linkEnd != kNoLink) Command(e, kLinkEndWord);
+    return kOk;
+}
+
+uint32_t WrittenEncoding(uint32_t encoding) {
+    return IsUnicode(encoding) ? kUnicodeEncoding : encoding;
+}
+
+void WriteFlagChanges(Export& e, uint32_t flags) {
+    const uint32_t changed = flags ^ e.written.displayFlags;
+    for (const bool on : {true, false}) {
+        for (int bit = 0; bit < kDisplayFlagCount; ++bit) {
+            if ((changed & (1u << bit)) && ((flags & (1u << bit)) != 0) == on)
+                WordCommand(e, FlagWord(bit), on ? kOnWord : kOffWord);
+        }
+    }
+    e.written.displayFlags = flags;
+}
+
+void WriteHeader(Export& e, const Sample& sample) {
+    const HostStyleRun& first = RunsOf(e, sample).front();
+    Command(e, kHeaderWord);
+    Command(e, kFontWord, HostFontGetName(first.font).View());
+    WriteFace(e, first.face, true);
+    for (int bit = 0; bit < kDisplayFlagCount; ++bit) {
+        if (e.fields.displayFlags & (1u << bit)) WordCommand(e, FlagWord(bit), kOnWord);
+    }
+    NumberCommand(e, kSizeWord, first.size);
+    ColorCommand(e, kTextColorWord, first.color);
+    ColorCommand(e, kBackColorWord, e.fields.background);
+    if (const int word = WordOfJustification(e.fields.justification); word != 0)
+        WordCommand(e, kJustifyWord, word);
+    NumberCommand(e, kTimeScaleWord, e.outputScale);
+    NumberCommand(e, kWidthWord, e.trackWidth != 0 ? e.trackWidth >> 16 : e.fields.defaultBox.Width());
+    NumberCommand(e, kHeightWord, e.trackHeight != 0 ? e.trackHeight >> 16 : e.fields.defaultBox.Height());
+    WordCommand(e, kStampsWord, e.self->relativeStamps ? kRelativeWord : kAbsoluteWord);
+    NumberCommand(e, kLanguageWord, HostMediaLanguage(e.media));
+    NumberCommand(e, kEncodingWord, static_cast<int32_t>(WrittenEncoding(e.self->currentEncoding)));
+    Put(e, kLineEnd);
+    PutStamp(e, e.startStamp);
+    Put(e, kLineEnd);
+    e.written = {.style = first,
+                 .background = e.fields.background,
+                 .justification = e.fields.justification,
+                 .displayFlags = e.fields.displayFlags};
+}
+
+TimeValue ToOutput(const Export& e, TimeValue time) {
+    return e.outputScale == e.mediaScale ? time : HostTimeConvertScale(time, e.mediaScale, e.outputScale);
+}
+
+void WriteModifiers(Export& e, const Sample& sample, bool first) {
+    if (e.fields.background != e.written.background) {
+        ColorCommand(e, kBackColorWord, e.fields.background);
+        e.written.background = e.fields.background;
+    }
+    if (e.fields.justification != e.written.justification) {
+        if (const int word = WordOfJustification(e.fields.justification); word != 0)
+            WordCommand(e, kJustifyWord, word);
+        e.written.justification = e.fields.justification;
+    }
+    WriteFlagChanges(e, e.fields.displayFlags);
+    const HostRect& box = e.fields.defaultBox;
+    if (sample.box) {
+        ListCommand(e, kTextBoxWord,
+                    {sample.box->top, sample.box->left, sample.box->bottom, sample.box->right});
+    } else if (e.trackWidth != 0 && e.trackHeight != 0 && !box.IsEmpty() &&
+               box != HostRect::OfSize(e.trackWidth >> 16, e.trackHeight >> 16)) {
+        ListCommand(e, kTextBoxWord, {box.top, box.left, box.bottom, box.right});
+    }
+    if (sample.highlight) {
+        const auto [start, end] = *sample.highlight;
+        ListCommand(e, kHighlightWord, {static_cast<int32_t>(start), static_cast<int32_t>(end - start)});
+    }
+    if (sample.highlightColor && *sample.highlightColor != e.written.highlightColor) {
+        ColorCommand(e, kHighlightColorWord, *sample.highlightColor);
+        e.written.highlightColor = *sample.highlightColor;
+    }
+    if (sample.scrollDelay)
+        NumberCommand(e, kScrollDelayWord, ToOutput(e, static_cast<TimeValue>(*sample.scrollDelay)));
+    if (sample.dropOffset)
+        ListCommand(e, kShadowOffsetWord, {(*sample.dropOffset)[1], (*sample.dropOffset)[0]});
+    if (sample.dropTransparency && *sample.dropTransparency != e.written.dropTransparency) {
+        NumberCommand(e, kShadowTransparencyWord, *sample.dropTransparency);
+        e.written.dropTransparency = *sample.dropTransparency;
+    }
+    if (!sample.karaoke.empty()) {
+        ByteReader entries(sample.karaoke);
+        const uint32_t count = entries.U32();
+        PutKeyword(e, kKaraokeWord);
+        Put(e, ": ");
+        Put(e, HostStrFromNumber(static_cast<int32_t>(count)).View());
+        Put(e, ";");
+        for (uint32_t i = 0; i < count; ++i) {
+            const TimeValue time = ToOutput(e, static_cast<TimeValue>(entries.U32()));
+            const uint16_t firstCharacter = entries.U16();
+            const uint16_t last = entries.U16();
+            Put(e, " ");
+            Put(e, HostStrFromNumber(time).View());
+            Put(e, ", ");
+            Put(e, HostStrFromNumber(firstCharacter).View());
+            Put(e, ", ");
+            Put(e, HostStrFromNumber(last).View());
+            Put(e, ";");
+        }
+        Put(e, "}");
+    }
+    if (!first) {
+        const uint32_t encoding = sample.encoding ? *sample.encoding : 0;
+        if (WrittenEncoding(encoding) != WrittenEncoding(e.self->currentEncoding))
+            NumberCommand(e, kEncodingWord, static_cast<int32_t>(WrittenEncoding(encoding)));
+        e.self->currentEncoding = encoding;
+    }
+}
+
+// The stamp that ends a stretch: where the export has got to, or the stretch's own length.
+void EndStretch(Export& e, TimeValue length) {
+    Put(e, kLineEnd);
+    if (!e.descriptor) return;
+    PutStamp(e, e.self->relativeStamps ? length : e.startStamp + e.total);
+    Put(e, kLineEnd);
+}
+
+// 'tx3g' samples come as 'text' samples through the host's converter.
+Result ConvertTx3g(Export& e, OwnedHandle& data) {
+    const ComponentKind kind{"txtc"_cc, kTx3gFormat, "text"_cc};
+    const Component converter = HostCompFindNext(kNoComponent, kind);
+    if (converter == kNoComponent) return kCannotOpenComponent;
+    OwnedInstance instance;
+    TRY(HostCompOpen(converter, instance.Out()));
+    const int16_t language = HostMediaLanguage(e.media);
+    TRY(HostMemAppendBytes(e.description,
+                           FieldWriter<10>().U32(10).U32("lang"_cc).U16(static_cast<uint16_t>(language))));
+    Handle convertedDescription = nullptr;
+    TRY(Call(instance, text_converter::ConvertDescription, e.description, &convertedDescription, data->data,
+             static_cast<uint32_t>(HostMemBlockSize(data))));
+    OwnedHandle description(convertedDescription);
+    const uint8_t* converted = nullptr;
+    uint32_t size = 0;
+    TRY(Call(instance, text_converter::ConvertSample, data->data,
+             static_cast<uint32_t>(HostMemBlockSize(data)), &converted, &size));
+    OwnedHandle sample;
+    const Result copied = HostMemBlockFromBytes({converted, size}, sample.Out());
+    Ignore(Call(instance, text_converter::ReleaseConverted));
+    Ignore(Call(instance, text_converter::Finish));
+    TRY(copied);
+    if (!TextDescriptionOf(description)) return kBadParameter;
+    e.description = std::move(description);
+    data = std::move(sample);
+    return kOk;
+}
+
+// Reads the sample at a media time; false in `isText` for a sample that is not text.
+Result LoadSample(Export& e, TimeValue mediaTime, OwnedHandle& data, Sample& sample, MediaSampleInfo& info,
+                  bool* isText) {
+    *isText = false;
+    TRY(HostMediaGetSample(e.media, mediaTime, data, e.description, &info));
+    const TextSampleDescription* fields = TextDescriptionOf(e.description);
+    if (fields && fields->dataFormat == kTx3gFormat) {
+        TRY(HostMemAppendBytes(e.description, FieldWriter<12>()
+                                                  .U32(12)
+                                                  .U32("dimn"_cc)
+                                                  .U16(static_cast<uint16_t>(e.trackWidth >> 16))
+                                                  .U16(static_cast<uint16_t>(e.trackHeight >> 16))));
+        TRY(ConvertTx3g(e, data));
+        fields = TextDescriptionOf(e.description);
+    }
+    if (!fields || !OneOf(fields->dataFormat, kTextMediaType, kPlainTextFormat)) return kOk;
+    e.fields = *fields;
+    TRY(ReadSample(ContentsOf(data), fields->dataFormat, sample));
+    if (sample.encoding) e.self->currentEncoding = *sample.encoding;
+    *isText = true;
+    return kOk;
+}
+
+Result WriteToHandle(Export& e, const Sample& sample) {
+    WrittenText text;
+    TRY(text.Take(e, sample.text));
+    TRY(HostMemAppendBytes(e.output->handle, text.Text()));
+    return HostMemAppendBytes(e.output->handle, BytesOf(kLineEnd));
+}
+
+Result WriteSample(Export& e, const Sample& sample, TimeValue length) {
+    if (e.output->handle) return WriteToHandle(e, sample);
+    if (!e.descriptor) {
+        WrittenText text;
+        TRY(text.Take(e, sample.text));
+        SpitTextWriteBytes(*e.self, *e.output, text.Text());
+        EndStretch(e, length);
+        return kOk;
+    }
+    const bool first = e.exported == 0;
+    if (first) WriteHeader(e, sample);
+    WriteModifiers(e, sample, first);
+    TRY(WriteText(e, sample));
+    EndStretch(e, length);
+    return kOk;
+}
+
+// A sample that only highlights the text before it.
+Result WriteHighlightOnly(Export& e, const Sample& sample, TimeValue length) {
+    Command(e, kHighlightOnlyWord);
+    TRY(WriteText(e, sample));
+    if (sample.highlightColor) ColorCommand(e, kHighlightColorWord, *sample.highlightColor);
+    if (sample.highlight) {
+        const auto [start, end] = *sample.highlight;
+        ListCommand(e, kHighlightWord, {static_cast<int32_t>(start), static_cast<int32_t>(end - start)});
+    }
+    EndStretch(e, length);
+    return kOk;
+}
+
+void FillOptions(Export& e, const Sample& sample) {
+    SpitTextOptions& options = e.self->optionsRecord;
+    options = {};
+    if (e.exported != 1) return;
+    options.displayFlags = e.fields.displayFlags;
+    options.justification = e.fields.justification;
+    options.background = e.fields.background;
+    options.defaultBox = sample.box.value_or(e.fields.defaultBox);
+    if (sample.highlightColor) {
+        options.highlightColor = *sample.highlightColor;
+        options.highlightColorPresent = 1;
+    }
+    if (sample.scrollDelay) options.scrollDelay = *sample.scrollDelay;
+    if (sample.dropOffset) options.dropShadowOffset = *sample.dropOffset;
+    if (sample.dropTransparency) options.dropShadowTransparency = *sample.dropTransparency;
+    if (sample.highlight) {
+        options.highlightStart = static_cast<int16_t>((*sample.highlight)[0]);
+        options.highlightEnd = static_cast<int16_t>((*sample.highlight)[1]);
+    }
+}
+
+Result Walk(Export& e, TimeValue start, TimeValue end) {
+    OwnedHandle data;
+    TRY(HostMemNewBlock(0, data.Out()));
+    TimeValue time = start;
+    Sample last;
+    while (time < end) {
+        const TimeValue mediaTime = HostTrackTimeToMediaTime(e.track, time);
+        TimeValue stretch = 0;
+        HostTrackNextInterestingTime(e.track, kSampleHere, time, kFixedOne, nullptr, &stretch);
+        const TimeValue length = HostTimeConvertScale(stretch, HostMovieTimeScale(e.movie), e.mediaScale);
+        if (mediaTime < 0) {
+            // An empty stretch.
+            if (length <= 0) break;
+            e.total += length;
+            if (!e.output->handle) {
+                Put(e, " ");
+                EndStretch(e, length);
+            }
+        } else {
+            Sample sample;
+            MediaSampleInfo info;
+            bool isText = false;
+            TRY(LoadSample(e, mediaTime, data, sample, info, &isText));
+            if (!isText) break;
+            e.total += length;
+            if ((info.flags & kSampleNotSync) && sample.text.empty() && e.descriptor && !e.output->handle) {
+                TRY(WriteHighlightOnly(e, sample, length));
+            } else {
+                TRY(WriteSample(e, sample, length));
+                ++e.exported;
+                FillOptions(e, sample);
+            }
+        }
+        TimeValue next = -1;
+        HostTrackNextInterestingTime(e.track, kSampleEdge, time, kFixedOne, &next, nullptr);
+        if (next <= time) break;
+        time = next;
+    }
+    return kOk;
+}
+
+}  // namespace
+
+void SpitTextFlush(SpitText& self, TextOutput& output) {
+    if (self.bufferFill == 0 || output.file == kNoInstance) return;
+    const Result written = Call(output.file, data_handler::WriteAt, self.outputBuffer->data, output.position,
+                                static_cast<uint32_t>(self.bufferFill));
+    output.firstError = FirstFailure(output.firstError, written);
+    output.position += static_cast<uint32_t>(self.bufferFill);
+    self.bufferFill = 0;
+}
+
+void SpitTextWriteBytes(SpitText& self, TextOutput& output, Bytes bytes) {
+    if (output.handle) {
+        output.firstError = FirstFailure(output.firstError, HostMemAppendBytes(output.handle, bytes));
+        return;
+    }
+    if (!self.outputBuffer) {
+        output.firstError =
+            FirstFailure(output.firstError, Call(output.file, data_handler::WriteAt, bytes.data(),
+                                                 output.position, static_cast<uint32_t>(bytes.size())));
+        output.position += static_cast<uint32_t>(bytes.size());
+        return;
+    }
+    const size_t capacity = self.bufferCapacity;
+    while (!bytes.empty()) {
+        size_t half = (capacity - self.bufferFill) / 2;
+        if (bytes.size() >= half || half == 0) {
+            SpitTextFlush(self, output);
+            half = capacity / 2;
+        }
+        const size_t chunk = std::min(bytes.size(), half);
+        const MutableBytes free = ContentsOf(self.outputBuffer).subspan(self.bufferFill);
+        size_t consumed = chunk, produced = chunk;
+        if (self.currentEncoding != 0) {
+            std::memcpy(free.data(), bytes.data(), chunk);
+        } else {
+            HostStrCopyText(bytes.first(chunk), free, &consumed, &produced);
+        }
+        self.bufferFill += produced;
+        bytes = bytes.subspan(consumed);
+    }
+}
+
+Result SpitTextExport(SpitText& self, TextOutput& output, Movie movie, Track track, TimeValue start,
+                      TimeValue duration) {
+    Export e;
+    e.self = &self;
+    e.output = &output;
+    e.movie = movie;
+    TRY(FindTextTrack(movie, track, &e.track, &e.media));
+    e.mediaScale = HostMediaTimeScale(e.media);
+    if (self.outputTimeScale == 0) self.outputTimeScale = static_cast<uint32_t>(e.mediaScale);
+    // More than four fraction digits cannot be written.
+    e.outputScale = static_cast<TimeScale>(std::min(self.outputTimeScale, kLargestOutputScale));
+    e.descriptor = !self.textOnly && !output.handle;
+    HostTrackGetDimensions(e.track, &e.trackWidth, &e.trackHeight);
+    self.currentEncoding = 0;
+    self.bufferFill = 0;
+    TRY(HostMemNewBlockClear(sizeof(TextSampleDescription), e.description.Out()));
+
+    TimeValue mediaTime = HostTrackTimeToMediaTime(e.track, start);
+    if (mediaTime < 0) {
+        TimeValue next = -1;
+        HostTrackNextInterestingTime(e.track, kSampleEdge, start, kFixedOne, &next, nullptr);
+        if (next < 0) return kNoSampleAtTime;
+        start = next;
+        mediaTime = HostTrackTimeToMediaTime(e.track, start);
+    }
+    TimeValue sampleStart = -1;
+    HostMediaNextInterestingTime(e.media, kNextSyncSample | kEdgeOK, mediaTime, -kFixedOne, &sampleStart,
+                                 nullptr);
+    if (sampleStart < 0) return kNoSampleAtTime;
+    e.startStamp = HostTimeConvertScale(start, HostMovieTimeScale(movie), e.mediaScale);
+    const TimeValue end =
+        static_cast<TimeValue>(std::min<int64_t>(int64_t{start} + std::max(duration, 1), INT32_MAX));
+
+    const Result walked = Walk(e, start, end);
+    SpitTextFlush(self, output);
+    return FirstFailure(output.firstError, walked);
+}
+
+}  // namespace zv::movie
