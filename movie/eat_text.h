@@ -80,6 +80,9 @@ Result EatTextImport(EatText& self, Handle text, Movie movie, Track target, Trac
                      TimeValue atTime, TimeValue* addedDuration, uint32_t flags, uint32_t* outFlags);
 Result EatTextCreateTrack(EatText& self, Track* out, Movie movie, uint32_t flags, Fixed* maxHeight);
 
+// Runs the header commands of a descriptor, leaving other text alone.
+Result RunHeaderCommands(EatText& self, Handle text);
+
 // Whether text in memory begins with the header command.
 bool IsDescriptor(EatText& self, Handle text);
 

@@ -340,7 +340,11 @@ Result WriteText(Export& e, const Sample& sample) {
     constexpr size_t kNoLink = SIZE_MAX;
     size_t linkEnd = kNoLink;
     while (true) {
-        while (run < runs.size() && runStarts[run] <= position) WriteStyleChange(e, runs[run++]);
+        // Of runs that start at one place only the last holds any text.
+        if (run < runs.size() && runStarts[run] <= position) {
+            while (run + 1 < runs.size() && runStarts[run + 1] <= position) ++run;
+            WriteStyleChange(e, runs[run++]);
+        }
         if (linkEnd != kNoLink && linkEnd <= position) {
             Command(e, kLinkEndWord);
             linkEnd = kNoLink;
@@ -567,7 +571,6 @@ Result WriteSample(Export& e, const Sample& sample, TimeValue length) {
 // A sample that only highlights the text before it.
 Result WriteHighlightOnly(Export& e, const Sample& sample, TimeValue length) {
     Command(e, kHighlightOnlyWord);
-    TRY(WriteText(e, sample));
     if (sample.highlightColor) ColorCommand(e, kHighlightColorWord, *sample.highlightColor);
     if (sample.highlight) {
         const auto [start, end] = *sample.highlight;

@@ -334,6 +334,23 @@ TimeValue DefaultDuration(const EatText& self, Movie movie) {
 
 }  // namespace
 
+Result RunHeaderCommands(EatText& self, Handle text) {
+    if (!IsDescriptor(self, text)) return kOk;
+    const Handle held = std::exchange(self.textData, text);
+    const size_t position = std::exchange(self.readPosition, 0);
+    const size_t end = std::exchange(self.readEnd, HostMemBlockSize(text));
+    Result result = kOk;
+    HostString token;
+    while (result == kOk && ReadCommandToken(self, &token)) {
+        bool matched = false;
+        result = EatTextInterpretCommand(self, token.View(), 0, &matched);
+    }
+    self.textData = held;
+    self.readPosition = position;
+    self.readEnd = end;
+    return result;
+}
+
 bool IsDescriptor(EatText& self, Handle text) {
     const Handle held = std::exchange(self.textData, text);
     const size_t position = std::exchange(self.readPosition, 0);

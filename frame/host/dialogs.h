@@ -57,6 +57,12 @@ void HostDlgSetText(Dialog dialog, int item, std::string_view text);
 // From the menu resource of that id in the open resource files.
 Result HostMenuLoad(ResourceId id, Menu* out);
 void HostMenuDispose(Menu menu);
+int HostMenuCountItems(Menu menu);
+HostString HostMenuItemText(Menu menu, int item);  // items count from 1; "-" is a separator
+void HostMenuAppendItem(Menu menu, std::string_view text);
+// Keeps the first `count` items.
+void HostMenuTruncate(Menu menu, int count);
+
 // Gives a pop-up the entries of the menu, or none.
 void HostDlgSetMenu(Dialog dialog, int item, Menu menu);
 

@@ -119,6 +119,23 @@ Result HostDlgAppendItems(Dialog dialog, Handle itemList) {
     return kOk;
 }
 
+int HostMenuCountItems(Menu menu) {
+    return menu ? static_cast<int>(menu->entries.size()) : 0;
+}
+
+HostString HostMenuItemText(Menu menu, int item) {
+    if (!menu || item < 1 || item > HostMenuCountItems(menu)) return {};
+    return HostString(menu->entries[item - 1]);
+}
+
+void HostMenuAppendItem(Menu menu, std::string_view text) {
+    if (menu) menu->entries.emplace_back(text);
+}
+
+void HostMenuTruncate(Menu menu, int count) {
+    if (menu && count >= 0 && count < HostMenuCountItems(menu)) menu->entries.resize(count);
+}
+
 int16_t HostDlgCountItems(Dialog dialog) {
     return dialog ? static_cast<int16_t>(dialog->items.size()) : 0;
 }
