@@ -316,9 +316,7 @@ void WriteStyleChange(Export& e, const HostStyleRun& run) {
 }
 
 // The text, run by run, with its links.
-Result WriteText(Export& e, const Sample& sample) {
-    WrittenText text;
-    TRY(text.Take(e, sample.text));
+Result WriteText(Export& e, const Sample& sample, const WrittenText& text) {
     const Bytes bytes = text.Text();
     const auto runs = RunsOf(e, sample);
     HostArray<Link> links;
@@ -420,7 +418,15 @@ TimeValue ToOutput(const Export& e, TimeValue time) {
     return e.outputScale == e.mediaScale ? time : HostTimeConvertScale(time, e.mediaScale, e.outputScale);
 }
 
-void WriteModifiers(Export& e, const Sample& sample, bool first) {
+// A position of the sample, as one of the written text.
+int32_t WrittenPosition(const WrittenText& text, uint32_t position) {
+    size_t mapped = position;
+    if (text.Position(position, &mapped) != kOk) mapped = position;
+    return static_cast<int32_t>(mapped);
+}
+
+void WriteModifiers(Export& e, const Sample& sample, const WrittenText& text,
+                    std::optional<uint32_t> encoding) {
     if (e.fields.background != e.written.background) {
         ColorCommand(e, kBackColorWord, e.fields.background);
         e.written.background = e.fields.background;
@@ -440,8 +446,8 @@ void WriteModifiers(Export& e, const Sample& sample, bool first) {
         ListCommand(e, kTextBoxWord, {box.top, box.left, box.bottom, box.right});
     }
     if (sample.highlight) {
-        const auto [start, end] = *sample.highlight;
-        ListCommand(e, kHighlightWord, {static_cast<int32_t>(start), static_cast<int32_t>(end - start)});
+        const int32_t start = WrittenPosition(text, (*sample.highlight)[0]);
+        ListCommand(e, kHighlightWord, {start, WrittenPosition(text, (*sample.highlight)[1]) - start});
     }
     if (sample.highlightColor && *sample.highlightColor != e.written.highlightColor) {
         ColorCommand(e, kHighlightColorWord, *sample.highlightColor);
@@ -464,8 +470,8 @@ void WriteModifiers(Export& e, const Sample& sample, bool first) {
         Put(e, ";");
         for (uint32_t i = 0; i < count; ++i) {
             const TimeValue time = ToOutput(e, static_cast<TimeValue>(entries.U32()));
-            const uint16_t firstCharacter = entries.U16();
-            const uint16_t last = entries.U16();
+            const int32_t firstCharacter = WrittenPosition(text, entries.U16());
+            const int32_t last = WrittenPosition(text, entries.U16());
             Put(e, " ");
             Put(e, HostStrFromNumber(time).View());
             Put(e, ", ");
@@ -476,12 +482,7 @@ void WriteModifiers(Export& e, const Sample& sample, bool first) {
         }
         Put(e, "}");
     }
-    if (!first) {
-        const uint32_t encoding = sample.encoding ? *sample.encoding : 0;
-        if (WrittenEncoding(encoding) != WrittenEncoding(e.self->currentEncoding))
-            NumberCommand(e, kEncodingWord, static_cast<int32_t>(WrittenEncoding(encoding)));
-        e.self->currentEncoding = encoding;
-    }
+    if (encoding) NumberCommand(e, kEncodingWord, static_cast<int32_t>(WrittenEncoding(*encoding)));
 }
 
 // The stamp that ends a stretch: where the export has got to, or the stretch's own length.
@@ -526,8 +527,11 @@ Result LoadSample(Export& e, TimeValue mediaTime, OwnedHandle& data, Sample& sam
                   bool* isText) {
     *isText = false;
     TRY(HostMediaGetSample(e.media, mediaTime, data, e.description, &info));
+    // Timed text keeps its description in the stored form of its standard.
+    ByteReader stored(ContentsOf(e.description));
+    stored.Skip(4);
     const TextSampleDescription* fields = TextDescriptionOf(e.description);
-    if (fields && fields->dataFormat == kTx3gFormat) {
+    if (stored.U32() == kTx3gFormat) {
         TRY(HostMemAppendBytes(e.description, FieldWriter<12>()
                                                   .U32(12)
                                                   .U32("dimn"_cc)
@@ -539,7 +543,6 @@ Result LoadSample(Export& e, TimeValue mediaTime, OwnedHandle& data, Sample& sam
     if (!fields || !OneOf(fields->dataFormat, kTextMediaType, kPlainTextFormat)) return kOk;
     e.fields = *fields;
     TRY(ReadSample(ContentsOf(data), fields->dataFormat, sample));
-    if (sample.encoding) e.self->currentEncoding = *sample.encoding;
     *isText = true;
     return kOk;
 }
@@ -552,6 +555,8 @@ Result WriteToHandle(Export& e, const Sample& sample) {
 }
 
 Result WriteSample(Export& e, const Sample& sample, TimeValue length) {
+    const bool first = e.exported == 0;
+    if (first || !e.descriptor) e.self->currentEncoding = sample.encoding.value_or(0);
     if (e.output->handle) return WriteToHandle(e, sample);
     if (!e.descriptor) {
         WrittenText text;
@@ -560,10 +565,18 @@ Result WriteSample(Export& e, const Sample& sample, TimeValue length) {
         EndStretch(e, length);
         return kOk;
     }
-    const bool first = e.exported == 0;
     if (first) WriteHeader(e, sample);
-    WriteModifiers(e, sample, first);
-    TRY(WriteText(e, sample));
+    // After the first sample each says its encoding, where it differs from the one before.
+    std::optional<uint32_t> encodingChange;
+    if (!first) {
+        const uint32_t encoding = sample.encoding.value_or(0);
+        if (WrittenEncoding(encoding) != WrittenEncoding(e.self->currentEncoding)) encodingChange = encoding;
+        e.self->currentEncoding = encoding;
+    }
+    WrittenText text;
+    TRY(text.Take(e, sample.text));
+    WriteModifiers(e, sample, text, encodingChange);
+    TRY(WriteText(e, sample, text));
     EndStretch(e, length);
     return kOk;
 }

@@ -17,6 +17,7 @@ std::span<const Registration> BuiltInComponents() {
         {{"grip"_cc, "JPEG"_cc, kHost}, "JPEGImporter", DispatchJPEGImporter},
         {{"imdc"_cc, "jpeg"_cc, kHost}, "JPEGDecompressor", DispatchJPEGDecompressor},
         {{"mhlr"_cc, "text"_cc, kHost}, "TextMediaHandler", DispatchTextMediaHandler},
+        {{"txtc"_cc, "tx3g"_cc, "text"_cc}, "TextConverter", DispatchTextConverter},
         {{"imco"_cc, "jpeg"_cc, kHost}, "JPEGCompressor", DispatchJPEGCompressor},
     };
     return kComponents;

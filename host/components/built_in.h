@@ -16,6 +16,7 @@ EntryFunction DispatchDeflater;
 EntryFunction DispatchJPEGImporter;
 EntryFunction DispatchJPEGDecompressor;
 EntryFunction DispatchTextMediaHandler;
+EntryFunction DispatchTextConverter;
 EntryFunction DispatchJPEGCompressor;
 
 }  // namespace zv::host

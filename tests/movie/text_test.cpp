@@ -263,6 +263,47 @@ TEST_F(TextMovies, LyingSamplesAreRefused) {
     }
 }
 
+// Timed text of 3GPP TS 26.245 comes through the host's converter: a centred, 14-point Serif default style
+// and a bold second character, in UTF-8.
+TEST_F(TextMovies, TimedTextSamplesAreConverted) {
+    FileBuilder entry;
+    entry.U32(0).Text("tx3g").Zeros(6).U16(1).U32(0).U8(1).U8(0).U8(0).U8(0).U8(0).U8(255);
+    entry.U16(0).U16(0).U16(40).U16(200);
+    entry.U16(0).U16(0).U16(7).U8(0).U8(14).U8(255).U8(255).U8(255).U8(255);
+    entry.U32(8 + 2 + 3 + 5).Text("ftab").U16(1).U16(7).U8(5).Text("Serif");
+    FileBuilder sample;
+    sample.U16(4).Text("H\xC3\xA4!");
+    sample.U32(8 + 2 + 12)
+        .Text("styl")
+        .U16(1)
+        .U16(1)
+        .U16(2)
+        .U16(7)
+        .U8(kBold)
+        .U8(14)
+        .U8(255)
+        .U8(255)
+        .U8(255)
+        .U8(255);
+    sample.U32(12).Text("hlit").U16(1).U16(3);
+
+    ASSERT_OK(HostMovieNewTrack(movie, 200 << 16, 40 << 16, 0, &track));
+    Media media = nullptr;
+    ASSERT_OK(HostTrackNewMedia(track, "text"_cc, 600, nullptr, 0, &media));
+    ASSERT_OK(HostMediaBeginEdits(media));
+    const OwnedHandle description = HandleOf(entry.Build());
+    const OwnedHandle data = HandleOf(sample.Build());
+    ASSERT_OK(HostMediaAddSample(media, data, 0, HostMemBlockSize(data), 600, description, 1, 0, nullptr));
+    ASSERT_OK(HostMediaEndEdits(media));
+    ASSERT_OK(HostTrackInsertMedia(track, 0, 0, 600, kFixedOne));
+
+    const std::string written = Export(1);
+    for (const char* wanted : {"{font:Serif}", "{size:14}", "{justify:center}", "{encoding:256}",
+                               "{highlight: 1, 3}", "H{plain}{bold}\xC3\xA4{plain}!"}) {
+        EXPECT_NE(written.find(wanted), std::string::npos) << wanted << " missing from\n" << written;
+    }
+}
+
 TEST_F(TextMovies, SettingsGoOutAndComeBack) {
     EXPECT_EQ(Call(importer, movie_importer::SetSampleDescription, nullptr, "vide"_cc), kBadMediaType);
     ASSERT_OK(Call(importer, movie_importer::SetDimensions, 300 << 16, 90 << 16));
