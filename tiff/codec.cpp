@@ -5,6 +5,7 @@
 #include "frame/dialog_frame.h"
 #include "frame/dispatch.h"
 #include "frame/settings_text.h"
+#include "tiff/decoder.h"
 
 namespace zv::tiff {
 namespace {
@@ -160,11 +161,14 @@ using Table = SelectorTable<TIFFCodecInstance, 0x2001F,
     On<codec::MaxCompressedSize, TIFF_CDMaxCompressedSize>,
     On<codec::PrepareCompress, TIFF_CDPrepareCompress>,
     On<codec::BandCompress, TIFF_CDBandCompress>,
+    On<codec::PrepareDecompress, TIFF_CDPrepareDecompress>,
+    On<codec::BandDecompress, TIFF_CDBandDecompress>,
     On<codec::StatusCheck, SelectorNoOp>,
     On<codec::CompressedImageSize, TIFF_CDCompressedImageSize>,
     On<codec::SettingsDialog, TIFF_CDSettingsDialog>,
     On<codec::SaveSettings, TIFF_CDSaveSettings>,
     On<codec::LoadSettings, TIFF_CDLoadSettings>,
+    On<codec::CompareDescriptions, TIFF_CDCompareDescriptions>,
     On<codec::SettingsText, TIFF_CDSettingsText>,
     On<codec::MakeTIFFBlock, TIFF_CDMakeTIFFBlock>>;
 // clang-format on

@@ -25,7 +25,6 @@ struct TIFFCodecInstance : ComponentStorageHeader {
     uint32_t decodeTileWidth = 0;
     uint32_t decodeTileHeight = 0;
     uint32_t decodeRowsPerStrip = 0;
-    OwnedHandle faxReferenceLine;  // all white
     int32_t decodeDepth = 0;
     PixelFormat decodeColourSpace = "rgb "_cc;
     uint32_t decodePlanar = 0;

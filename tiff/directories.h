@@ -7,23 +7,9 @@
 
 #include "frame/bytes/output_sink.h"
 #include "frame/owners.h"
+#include "tiff/field_types.h"
 
 namespace zv::tiff {
-
-enum TIFFFieldType : uint16_t {
-    kByte = 1,
-    kASCII = 2,
-    kShort = 3,
-    kLong = 4,
-    kRational = 5,
-    kSByte = 6,
-    kUndefined = 7,
-    kSShort = 8,
-    kSLong = 9,
-    kSRational = 10,
-    kFloat = 11,
-    kDouble = 12,
-};
 
 struct FieldTypeSize {
     uint32_t size;  // of one value

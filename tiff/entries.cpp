@@ -3,6 +3,113 @@
 #include <cstring>
 
 namespace zv::tiff {
+namespace {
+
+constexpr auto kListedTags = std::to_array<uint16_t>({
+    kNewSubfileType,
+    kImageWidth,
+    kImageLength,
+    kBitsPerSample,
+    kCompression,
+    kPhotometric,
+    kFillOrder,
+    kDocumentName,
+    kImageDescription,
+    kMake,
+    kModel,
+    kStripOffsets,
+    kOrientation,
+    kSamplesPerPixel,
+    kRowsPerStrip,
+    kStripByteCounts,
+    kMinSampleValue,
+    kMaxSampleValue,
+    kXResolution,
+    kYResolution,
+    kPlanarConfiguration,
+    kT4Options,
+    kT6Options,
+    kResolutionUnit,
+    kTransferFunction,
+    kSoftware,
+    kDateTime,
+    kArtist,
+    kHostComputer,
+    kPredictor,
+    kWhitePoint,
+    kPrimaryChromaticities,
+    kColorMap,
+    kTileWidth,
+    kTileLength,
+    kTileOffsets,
+    kTileByteCounts,
+    kInkSet,
+    kExtraSamples,
+    kSampleFormat,
+    kTransferRange,
+    kJPEGProc,
+    kJPEGInterchangeFormat,
+    kJPEGInterchangeFormatLength,
+    kJPEGRestartInterval,
+    kJPEGLosslessPredictors,
+    kJPEGPointTransforms,
+    kJPEGQTables,
+    kJPEGDCTables,
+    kJPEGACTables,
+    kYCbCrCoefficients,
+    kYCbCrSubSampling,
+    kYCbCrPositioning,
+    kReferenceBlackWhite,
+    kCopyright,
+    kModelPixelScale,
+    kIntergraphMatrix,
+    kModelTiepoint,
+    kPrivate34117,
+    kPrivate34118,
+    kModelTransformation,
+    kPhotoshopResources,
+    kExifIFD,
+    kInterColorProfile,
+    kGeoKeyDirectory,
+    kGeoDoubleParams,
+    kGeoAsciiParams,
+    kGPSInfo,
+});
+static_assert(std::ranges::is_sorted(kListedTags) && kListedTags.size() == Directory::kSlots);
+
+// The slot of a listed tag, or none.
+std::optional<size_t> SlotOf(uint16_t tag) {
+    const auto* found = std::ranges::lower_bound(kListedTags, tag);
+    if (found == kListedTags.end() || *found != tag) return {};
+    return found - kListedTags.begin();
+}
+
+}  // namespace
+
+const TagRecord& Directory::operator[](uint16_t tag) const {
+    static constexpr TagRecord kAbsent{};
+    const std::optional<size_t> slot = SlotOf(tag);
+    return slot ? records_[*slot] : kAbsent;
+}
+
+bool Directory::Precedes(uint16_t first, uint16_t second) const {
+    return Has(first) && Has(second) && (*this)[first].position < (*this)[second].position;
+}
+
+void Directory::Keep(const TagRecord& record) {
+    if (const std::optional<size_t> slot = SlotOf(record.tag)) records_[*slot] = record;
+}
+
+Result ReadDirectory(FileBytes& file, const Header& header, uint32_t offset, uint32_t maxEntries,
+                     Directory* out) {
+    *out = {};
+    uint16_t position = 0;
+    return ForEachEntry(file, header, offset, maxEntries, [&](TagRecord record) {
+        record.position = position++;
+        out->Keep(record);
+        return kOk;
+    });
+}
 
 Result FileBytes::Copy(uint64_t offset, MutableBytes destination) {
     if (offset > Size() || destination.size() > Size() - offset) return kBadImageData;
@@ -123,6 +230,29 @@ Result ReadRational(FileBytes& file, const Header& header, const TagRecord& tag,
     TRY(file.Fetch(uint64_t(tag.valueOffset) + 8ull * index, 8, &bytes));
     *numerator = Load<uint32_t>(&bytes[0], header.order);
     *denominator = Load<uint32_t>(&bytes[4], header.order);
+    return kOk;
+}
+
+Result ReadColorMap(FileBytes& file, const Header& header, const TagRecord& tag, std::span<HostRGB> out) {
+    if (!tag.IsInteger()) return kBadImageData;
+    TagRecord values = tag;
+    if (tag.type == kLong && tag.count == 1) {
+        values = {.present = true,
+                  .type = kShort,
+                  .count = uint32_t(3 * out.size()),
+                  .valueSize = 2,
+                  .valueOffset = tag.inlineValue};
+    }
+    if (values.count < 3 * out.size()) return kBadImageData;
+    const uint32_t n = static_cast<uint32_t>(out.size());
+    std::array<uint32_t, 256> channel;
+    for (uint32_t c = 0; c < 3; ++c) {
+        TRY(ReadIntegers(file, header, values, c * n, std::span(channel).first(n)));
+        for (uint32_t i = 0; i < n; ++i) {
+            const auto value = static_cast<uint16_t>(channel[i]);
+            (c == 0 ? out[i].red : c == 1 ? out[i].green : out[i].blue) = value;
+        }
+    }
     return kOk;
 }
 

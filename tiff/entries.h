@@ -6,35 +6,20 @@
 
 #include "frame/bytes/endian.h"
 #include "frame/owners.h"
+#include "tiff/field_types.h"
 
 namespace zv::tiff {
-
-// Field types of TIFF 6.0.
-enum FieldType : uint16_t {
-    kByte = 1,
-    kASCII = 2,
-    kShort = 3,
-    kLong = 4,
-    kRational = 5,
-    kSignedByte = 6,
-    kUndefined = 7,
-    kSignedShort = 8,
-    kSignedLong = 9,
-    kSignedRational = 10,
-    kFloat = 11,
-    kDouble = 12,
-};
 
 // Bytes of one value; types outside the standard's count as bytes.
 constexpr uint32_t ValueSize(uint16_t type) {
     switch (type) {
         case kShort:
-        case kSignedShort: return 2;
+        case kSShort: return 2;
         case kLong:
-        case kSignedLong:
+        case kSLong:
         case kFloat: return 4;
         case kRational:
-        case kSignedRational:
+        case kSRational:
         case kDouble: return 8;
         default: return 1;
     }
@@ -54,6 +39,7 @@ struct TagRecord {
     uint32_t valueSize = 0;
     uint32_t inlineValue = 0;  // 0 unless inline
     uint32_t valueOffset = 0;  // of the values in the file; for an inline value, of the entry's value field
+    uint16_t position = 0;     // among the directory's entries, which come in the order of their tags
 
     uint64_t ByteCount() const { return uint64_t(count) * valueSize; }
     bool IsInteger() const { return type == kShort || type == kLong; }
@@ -62,6 +48,78 @@ struct TagRecord {
         if (!present || !isInline || count != 1) return {};
         return inlineValue;
     }
+};
+
+// The tags that the importer or the codec looks at (TIFF 6.0, the Exif and GeoTIFF extensions).
+enum Tag : uint16_t {
+    kNewSubfileType = 254,
+    kImageWidth = 256,
+    kImageLength = 257,
+    kBitsPerSample = 258,
+    kCompression = 259,
+    kPhotometric = 262,
+    kFillOrder = 266,
+    kDocumentName = 269,
+    kImageDescription = 270,
+    kMake = 271,
+    kModel = 272,
+    kStripOffsets = 273,
+    kOrientation = 274,
+    kSamplesPerPixel = 277,
+    kRowsPerStrip = 278,
+    kStripByteCounts = 279,
+    kMinSampleValue = 280,
+    kMaxSampleValue = 281,
+    kXResolution = 282,
+    kYResolution = 283,
+    kPlanarConfiguration = 284,
+    kT4Options = 292,
+    kT6Options = 293,
+    kResolutionUnit = 296,
+    kTransferFunction = 301,
+    kSoftware = 305,
+    kDateTime = 306,
+    kArtist = 315,
+    kHostComputer = 316,
+    kPredictor = 317,
+    kWhitePoint = 318,
+    kPrimaryChromaticities = 319,
+    kColorMap = 320,
+    kTileWidth = 322,
+    kTileLength = 323,
+    kTileOffsets = 324,
+    kTileByteCounts = 325,
+    kInkSet = 332,
+    kExtraSamples = 338,
+    kSampleFormat = 339,
+    kTransferRange = 342,
+    kJPEGProc = 512,
+    kJPEGInterchangeFormat = 513,
+    kJPEGInterchangeFormatLength = 514,
+    kJPEGRestartInterval = 515,
+    kJPEGLosslessPredictors = 517,
+    kJPEGPointTransforms = 518,
+    kJPEGQTables = 519,
+    kJPEGDCTables = 520,
+    kJPEGACTables = 521,
+    kYCbCrCoefficients = 529,
+    kYCbCrSubSampling = 530,
+    kYCbCrPositioning = 531,
+    kReferenceBlackWhite = 532,
+    kCopyright = 33432,
+    kModelPixelScale = 33550,
+    kIntergraphMatrix = 33920,
+    kModelTiepoint = 33922,
+    kPrivate34117 = 34117,
+    kPrivate34118 = 34118,
+    kModelTransformation = 34264,
+    kPhotoshopResources = 34377,
+    kExifIFD = 34665,
+    kInterColorProfile = 34675,
+    kGeoKeyDirectory = 34735,
+    kGeoDoubleParams = 34736,
+    kGeoAsciiParams = 34737,
+    kGPSInfo = 34853,
 };
 
 // The bytes of a file, fetched by offset.
@@ -119,6 +177,28 @@ Result ForEachEntry(FileBytes& file, const Header& header, uint32_t offset, uint
     return kOk;
 }
 
+// The entries of one directory whose tags are in the list above; a later entry of a tag replaces an earlier.
+class Directory {
+public:
+    // An empty record for a tag that is absent or not listed.
+    const TagRecord& operator[](uint16_t tag) const;
+    bool Has(uint16_t tag) const { return (*this)[tag].present; }
+
+    // The entries in the order of the file, and whether `first` comes before `second`.
+    bool Precedes(uint16_t first, uint16_t second) const;
+
+    void Keep(const TagRecord& record);
+
+    static constexpr size_t kSlots = 68;
+
+private:
+    std::array<TagRecord, kSlots> records_{};
+};
+
+// Reads the directory at `offset`; more than `maxEntries` entries is kBadImageData.
+Result ReadDirectory(FileBytes& file, const Header& header, uint32_t offset, uint32_t maxEntries,
+                     Directory* out);
+
 // Value `index` of a SHORT or LONG tag (of any integer or rational type, as a word of its values).
 Result ReadWord(FileBytes& file, const Header& header, const TagRecord& tag, uint32_t index, uint32_t* out);
 
@@ -129,5 +209,10 @@ Result ReadIntegers(FileBytes& file, const Header& header, const TagRecord& tag,
 // The two words of a RATIONAL value.
 Result ReadRational(FileBytes& file, const Header& header, const TagRecord& tag, uint32_t index,
                     uint32_t* numerator, uint32_t* denominator);
+
+// The first `out.size()` colours of a ColorMap: all reds, then all greens, then all blues (TIFF 6.0, section
+// 5). A ColorMap given as one LONG is a SHORT array at the offset that the LONG holds; a LONG value gives its
+// low 16 bits.
+Result ReadColorMap(FileBytes& file, const Header& header, const TagRecord& tag, std::span<HostRGB> out);
 
 }  // namespace zv::tiff
