@@ -1,0 +1,363 @@
+// The importer's reading of a directory: what the codec can decode of it, and how the host is to see it.
+#include "frame/host/math.h"
+#include "tiff/importer.h"
+#include "tiff/layout.h"
+
+namespace zv::tiff {
+namespace {
+
+constexpr uint32_t kMaxDimension = 32767;
+
+uint32_t Inline(const TagRecord& tag, uint32_t absent) {
+    return tag.present ? tag.inlineValue : absent;
+}
+
+struct Modes {
+    bool isMetadata = false;
+    bool isRelaxed = false;
+};
+
+Result CheckEntries(const Directory& directory, const Modes& modes) {
+    for (const uint16_t tag :
+         {kNewSubfileType, kImageWidth, kImageLength, kCompression, kPhotometric, kFillOrder,
+          kSamplesPerPixel, kRowsPerStrip, kPlanarConfiguration, kT4Options, kT6Options, kResolutionUnit,
+          kPredictor, kTileWidth, kTileLength, kInkSet, kYCbCrPositioning}) {
+        if (directory.Has(tag) && !directory[tag].isInline) return kUnsupportedFeature;
+    }
+    for (const uint16_t tag : {kImageWidth, kImageLength}) {
+        if (directory.Has(tag) && directory[tag].inlineValue > kMaxDimension) return kBadImageData;
+    }
+    for (const uint16_t tag : {kFillOrder, kPlanarConfiguration, kInkSet}) {
+        if (directory.Has(tag) && !OneOf(directory[tag].inlineValue, 1, 2)) return kUnsupportedFeature;
+    }
+    if (directory.Has(kPredictor)) {
+        const uint32_t predictor = directory[kPredictor].inlineValue;
+        const bool isLZW =
+            directory.Precedes(kCompression, kPredictor) && directory[kCompression].inlineValue == 5;
+        if (predictor != 1 && !(predictor == 2 && isLZW)) return kUnsupportedFeature;
+    }
+    for (const uint16_t tag : {kJPEGProc, kJPEGRestartInterval, kJPEGLosslessPredictors, kJPEGPointTransforms,
+                               kJPEGQTables, kJPEGDCTables, kJPEGACTables}) {
+        if (directory.Has(tag) && !modes.isRelaxed) return kUnsupportedFeature;
+    }
+    for (const uint16_t tag : {kJPEGInterchangeFormat, kJPEGInterchangeFormatLength}) {
+        if (!directory.Has(tag)) continue;
+        if (!modes.isRelaxed || !directory[tag].isInline) return kUnsupportedFeature;
+    }
+    if (directory.Has(kRowsPerStrip) && !modes.isRelaxed &&
+        !directory.Precedes(kImageLength, kRowsPerStrip)) {
+        return kBadImageData;
+    }
+    return kOk;
+}
+
+Result CheckLayout(const Directory& directory, const Modes& modes, uint32_t width, uint32_t length,
+                   uint32_t samples, bool isPlanar, ParsedImage* out) {
+    const bool hasOffsets = directory.Has(kStripOffsets);
+    const bool hasCounts = directory.Has(kStripByteCounts);
+    const bool hasTileTag = directory.Has(kTileWidth) || directory.Has(kTileLength) ||
+                            directory.Has(kTileOffsets) || directory.Has(kTileByteCounts);
+    if (hasOffsets) {
+        if (!hasCounts && !(directory.Has(kBitsPerSample) && Inline(directory[kCompression], 1) == 1 &&
+                            directory[kStripOffsets].count == 1)) {
+            return kBadImageData;
+        }
+        if (hasTileTag) return kBadImageData;
+        if (directory.Has(kRowsPerStrip)) {
+            uint32_t rows = directory[kRowsPerStrip].inlineValue;
+            if (rows == 0 || rows > length) rows = length;
+            out->rowsPerStrip = rows;
+        }
+        return kOk;
+    }
+    if (hasCounts) return kBadImageData;
+    if (!hasTileTag) return modes.isRelaxed ? kOk : kBadImageData;
+    if (!directory.Has(kTileWidth) || !directory.Has(kTileLength) || !directory.Has(kTileOffsets) ||
+        !directory.Has(kTileByteCounts)) {
+        return kBadImageData;
+    }
+    const uint32_t tileWidth = directory[kTileWidth].inlineValue;
+    const uint32_t tileLength = directory[kTileLength].inlineValue;
+    if (tileWidth == 0 || tileLength == 0 || tileWidth % 16 != 0 || tileLength % 16 != 0)
+        return kBadImageData;
+    const uint64_t tiles = uint64_t((length + tileLength - 1) / tileLength) *
+                           ((width + tileWidth - 1) / tileWidth) * (isPlanar ? samples : 1);
+    if (directory[kTileOffsets].count != tiles || directory[kTileByteCounts].count != tiles)
+        return kBadImageData;
+    out->tileWidth = tileWidth;
+    out->tileLength = tileLength;
+    return kOk;
+}
+
+// The bits of each sample, all equal, of a SHORT tag; kBadImageData for another type or count.
+Result ReadEqualBits(FileBytes& file, const Header& header, const TagRecord& bits, uint32_t count,
+                     uint32_t* out) {
+    if (bits.type != kShort || bits.count != count || count > 4) return kBadImageData;
+    std::array<uint32_t, 4> values;
+    TRY(ReadIntegers(file, header, bits, 0, std::span(values).first(count)));
+    for (uint32_t i = 1; i < count; ++i) {
+        if (values[i] != values[0]) return kUnsupportedFeature;
+    }
+    *out = values[0];
+    return kOk;
+}
+
+Result CheckExtraSamples(const Directory& directory) {
+    const TagRecord& extra = directory[kExtraSamples];
+    return !extra.present || (extra.isInline && extra.count == 1) ? kOk : kUnsupportedFeature;
+}
+
+constexpr uint32_t GreyDepth(uint32_t bits) {
+    return bits == 1 ? 33 : bits == 16 ? kGrey16 : 32 + bits;
+}
+
+// The depth code, pixel format and colour depth without alpha of a photometric combination that the codec
+// decodes.
+Result DescribePixels(FileBytes& file, const Header& header, const Directory& directory, TagRecord bits,
+                      uint32_t compression, uint32_t width, bool isPlanar, ParsedImage* out) {
+    const uint32_t photometric = directory[kPhotometric].inlineValue;
+    const uint32_t samples = Inline(directory[kSamplesPerPixel], 1);
+    const bool isPackBits = compression == 32773;
+    switch (photometric) {
+        case 0:
+        case 1:
+            if (samples == 1) {
+                if (!bits.present || !bits.isInline) return kBadImageData;
+                const uint32_t b = bits.inlineValue;
+                if (OneOf(b, 1, 2, 4, 8)) {
+                    out->depth = static_cast<DepthCode>(b == 1 ? 1 : 32 + b);
+                } else if (b == 12 && !isPlanar && compression == 1 && width % 2 == 0) {
+                    out->depth = 40;
+                    out->pixelFormat = kGrey16;
+                } else if (b == 16 && !isPlanar && !isPackBits) {
+                    out->depth = 40;
+                    out->pixelFormat = kGrey16;
+                } else {
+                    return kUnsupportedFeature;
+                }
+                return kOk;
+            }
+            if (samples == 2) {
+                TRY(CheckExtraSamples(directory));
+                uint32_t b = 0;
+                TRY(ReadEqualBits(file, header, bits, 2, &b));
+                if (!OneOf(b, 1, 2, 4, 8, 16) || (b == 16 && (isPlanar || isPackBits)))
+                    return kUnsupportedFeature;
+                out->depth = 32;
+                if (b == 16) out->pixelFormat = kAlphaGrey16;
+                out->depthWithoutAlpha = GreyDepth(b);
+                return kOk;
+            }
+            return kUnsupportedFeature;
+        case 2: {
+            if (!OneOf(samples, 3, 4)) return kUnsupportedFeature;
+            if (bits.type != kShort || (bits.count != samples && bits.count != 1)) return kBadImageData;
+            uint32_t b = 0;
+            TRY(ReadEqualBits(file, header, bits, bits.count, &b));
+            if (samples == 4) TRY(CheckExtraSamples(directory));
+            if (!OneOf(b, 4, 8, 16) || (b == 16 && (isPlanar || isPackBits))) return kUnsupportedFeature;
+            out->depth = samples == 3 ? 24 : 32;
+            if (samples == 4) out->depthWithoutAlpha = b == 16 ? kRGB48 : 24;
+            if (b == 16) out->pixelFormat = samples == 3 ? kRGB48 : kARGB64;
+            return kOk;
+        }
+        case 3: {
+            if (!directory[kColorMap].IsInteger()) return kBadImageData;
+            if (samples == 1) {
+                if (!bits.isInline) return kBadImageData;
+                if (!OneOf(bits.inlineValue, 1, 2, 4, 8)) return kUnsupportedFeature;
+                out->depth = static_cast<DepthCode>(bits.inlineValue);
+                return kOk;
+            }
+            if (samples != 2) return kUnsupportedFeature;
+            TRY(CheckExtraSamples(directory));
+            uint32_t b = bits.inlineValue;
+            if (!(bits.isInline && bits.count == 1)) TRY(ReadEqualBits(file, header, bits, 2, &b));
+            if (b != 8 || compression != 1) return kUnsupportedFeature;
+            out->depth = 32;
+            out->depthWithoutAlpha = 8;
+            return kOk;
+        }
+        case 5: {
+            if (samples != 4 || Inline(directory[kInkSet], 1) != 1) return kUnsupportedFeature;
+            uint32_t b = 0;
+            TRY(ReadEqualBits(file, header, bits, 4, &b));
+            if (b != 8) return kUnsupportedFeature;
+            out->depth = 24;
+            out->pixelFormat = kCMYK;
+            return kOk;
+        }
+        case 6: {
+            if (samples != 3 || compression != 1 || isPlanar) return kUnsupportedFeature;
+            uint32_t b = 0;
+            TRY(ReadEqualBits(file, header, bits, 3, &b));
+            if (b != 8) return kUnsupportedFeature;
+            const TagRecord& coefficients = directory[kYCbCrCoefficients];
+            if (coefficients.present && (coefficients.type != kRational || coefficients.count != 3)) {
+                return kBadImageData;
+            }
+            std::array<uint32_t, 2> factors{2, 2};
+            if (const TagRecord& subsampling = directory[kYCbCrSubSampling]; subsampling.present) {
+                if (subsampling.count != 2) return kBadImageData;
+                TRY(ReadIntegers(file, header, subsampling, 0, factors));
+                if (!OneOf(factors[0], 1, 2, 4) || !OneOf(factors[1], 1, 2, 4)) return kUnsupportedFeature;
+            }
+            out->depth = 24;
+            const uint32_t length = directory[kImageLength].inlineValue;
+            if ((width % factors[0] != 0 || length % factors[1] != 0) && out->tileWidth == 0) {
+                out->tileWidth = factors[0];
+                out->tileLength = factors[1];
+            }
+            return kOk;
+        }
+        default: return kUnsupportedFeature;
+    }
+}
+
+Result ReadColorTable(FileBytes& file, const Header& header, const TagRecord& colorMap, DepthCode depth,
+                      OwnedColorTable& out) {
+    if (!colorMap.IsInteger()) return kBadImageData;
+    const size_t count = size_t{1} << depth;
+    std::array<HostRGB, 256> colours;
+    TRY(ReadColorMap(file, header, colorMap, std::span(colours).first(count)));
+    OwnedColorTable table;
+    TRY(HostDrawNewColorTable(count, table.Out()));
+    ColorTable& entries = *table.Get();
+    entries.seed = HostDrawNewColorSeed();
+    entries.flags = 0x8000;
+    for (size_t i = 0; i < count; ++i) entries.entries[i] = {0x8000, colours[i]};
+    out = std::move(table);
+    return kOk;
+}
+
+// A SHORT is whole dots; a rational is scaled by the unit. One with a zero part says nothing.
+Result ReadResolution(FileBytes& file, const Header& header, const TagRecord& tag, Fixed unit, Fixed* out) {
+    if (tag.type == kShort) {
+        *out = static_cast<Fixed>(tag.inlineValue * kFixedOne);
+        return kOk;
+    }
+    if (tag.type != kRational && tag.type != kSRational) return kBadImageData;
+    uint32_t numerator = 0;
+    uint32_t denominator = 0;
+    TRY(ReadRational(file, header, tag, 0, &numerator, &denominator));
+    if (numerator == 0 || denominator == 0) return kOk;
+    const int64_t n = tag.type == kSRational ? int64_t(int32_t(numerator)) : int64_t(numerator);
+    const int64_t d = tag.type == kSRational ? int64_t(int32_t(denominator)) : int64_t(denominator);
+    *out = HostFixMultiply(HostFixFromRatio(n, d), unit);
+    return kOk;
+}
+
+}  // namespace
+
+Result TIFFParseDirectory(const ImportTIFF& self, const ParseRequest& request, ParsedImage* out) {
+    uint32_t flags = 0;
+    Ignore(Call(self.target, importer::GetFlags, &flags));
+    const Modes modes{.isMetadata = request.metadata != nullptr,
+                      .isRelaxed = request.metadata != nullptr || (flags & kRelaxedFlag) != 0};
+    ImportWindow file(self);
+    TRY(file.Open());
+    Header header;
+    TRY(ReadHeader(file, &header));
+    uint32_t index = 1;
+    TRY(CurrentImageIndex(self, &index));
+    uint32_t offset = 0;
+    TRY(SkipDirectories(file, header, index - 1, kBadParameter, &offset));
+    Directory directory;
+    TRY(ReadDirectory(file, header, offset, UINT16_MAX, &directory));
+
+    TRY(CheckEntries(directory, modes));
+    const uint32_t width = Inline(directory[kImageWidth], 0);
+    const uint32_t length = Inline(directory[kImageLength], 0);
+    out->bounds = HostRect::OfSize(static_cast<int>(width), static_cast<int>(length));
+    if (directory.Has(kCompression)) out->compression = directory[kCompression].inlineValue;
+    if (modes.isRelaxed) {
+        out->jpegOffset = Inline(directory[kJPEGInterchangeFormat], 0);
+        out->jpegLength = Inline(directory[kJPEGInterchangeFormatLength], 0);
+    }
+    out->hasExifIFD = directory.Has(kExifIFD);
+
+    if (!modes.isRelaxed) {
+        if (!directory.Has(kImageWidth) || !directory.Has(kImageLength) || !directory.Has(kPhotometric)) {
+            return kBadImageData;
+        }
+        if (directory[kPhotometric].inlineValue == 3 && !directory.Has(kColorMap)) return kBadImageData;
+    }
+    const uint32_t samples = Inline(directory[kSamplesPerPixel], 1);
+    const bool isPlanar = Inline(directory[kPlanarConfiguration], 1) == 2 && samples > 1;
+    TRY(CheckLayout(directory, modes, width, length, samples, isPlanar, out));
+
+    const uint32_t compression = out->compression.value_or(1);
+    TagRecord bits = directory[kBitsPerSample];
+    const TagRecord oneBit{.present = true, .type = kShort, .isInline = true, .count = 1, .inlineValue = 1};
+    if (!modes.isMetadata) {
+        switch (compression) {
+            case 5:
+            case 32773: break;
+            case 1: {
+                const TagRecord& counts = directory[kStripByteCounts];
+                if (!modes.isRelaxed && !bits.present && directory[kStripOffsets].count == 1 &&
+                    counts.isInline && counts.count == 1 &&
+                    counts.inlineValue == (width + 7) / 8 * uint64_t(length)) {
+                    bits = oneBit;
+                }
+                break;
+            }
+            case 2:
+            case 3:
+            case 4:
+                if (!bits.present) {
+                    bits = oneBit;
+                } else if (!(bits.isInline && bits.inlineValue == 1)) {
+                    return kUnsupportedFeature;
+                }
+                break;
+            case 6:
+                if (!modes.isRelaxed) return kUnsupportedFeature;
+                break;
+            case 7:
+                if (!modes.isRelaxed || index != 1) return kUnsupportedFeature;
+                break;
+            default: return kUnsupportedFeature;
+        }
+    }
+    if (Inline(directory[kFillOrder], 1) == 2 && !OneOf(compression, 2, 3, 4)) return kUnsupportedFeature;
+
+    if (!modes.isRelaxed) {
+        TRY(DescribePixels(file, header, directory, bits, compression, width, isPlanar, out));
+    } else if (!modes.isMetadata) {
+        out->depth = 24;
+    }
+    if (isPlanar) {
+        const uint32_t photometric = Inline(directory[kPhotometric], 0);
+        const bool takesPlanes = photometric == 2 || photometric == 5 || (photometric <= 1 && samples == 2);
+        if (!modes.isMetadata && !takesPlanes) return kUnsupportedFeature;
+        out->planar = 1;
+    }
+    if (const TagRecord& sampleFormat = directory[kSampleFormat]; sampleFormat.present) {
+        if (sampleFormat.type != kShort || sampleFormat.count > 4) return kBadImageData;
+        std::array<uint32_t, 4> values;
+        TRY(ReadIntegers(file, header, sampleFormat, 0, std::span(values).first(sampleFormat.count)));
+        for (uint32_t i = 0; i < sampleFormat.count; ++i) {
+            if (!OneOf(values[i], 1, 4)) return kUnsupportedFeature;
+        }
+    }
+
+    if (request.wantsColorTable && Inline(directory[kPhotometric], 0) == 3 && directory.Has(kColorMap) &&
+        out->depth >= 1 && out->depth <= 8) {
+        TRY(ReadColorTable(file, header, directory[kColorMap], out->depth, out->colorTable));
+    }
+    const Fixed unit = Inline(directory[kResolutionUnit], 2) == 3 ? 0x28A3D : kFixedOne;
+    if (request.wantsResolution && directory.Has(kXResolution)) {
+        TRY(ReadResolution(file, header, directory[kXResolution], unit, &out->resolution.horizontal));
+    }
+    if (request.wantsResolution && directory.Has(kYResolution)) {
+        TRY(ReadResolution(file, header, directory[kYResolution], unit, &out->resolution.vertical));
+    }
+    if (modes.isMetadata) TRY(TIFFDirectoryToUserData(file, header, directory, index, request.metadata));
+    if (request.wantsProfile && directory.Has(kInterColorProfile)) {
+        TRY(TIFFReadTagBytes(file, directory[kInterColorProfile], out->profile));
+    }
+    return kOk;
+}
+
+}  // namespace zv::tiff
