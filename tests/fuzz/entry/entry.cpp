@@ -11,12 +11,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const zv::test::LiveSnapshot before;
-    zv::fuzz::ZV_FUZZ_TARGET(zv::Bytes(data, size));
-    zv::test::ResetTestControls();
-    if (!(zv::test::LiveSnapshot() == before)) {
-        std::fprintf(stderr, "the input leaked %s\n",
-                     testing::PrintToString(zv::test::LiveSnapshot()).c_str());
+    if (const auto leak = zv::fuzz::RunAndFindLeak(zv::fuzz::ZV_FUZZ_TARGET, zv::Bytes(data, size))) {
+        std::fprintf(stderr, "%s\n", leak->c_str());
         std::abort();
     }
     return 0;

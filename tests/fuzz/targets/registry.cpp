@@ -1,5 +1,6 @@
 #include "tests/fuzz/targets/targets.h"
 #include "tests/fuzz/targets/walk.h"
+#include "tests/support/fixture.h"
 
 namespace zv::fuzz {
 
@@ -11,6 +12,20 @@ std::vector<FourCC> SubtypesOf(FourCC type) {
         if (HostCompGetInfo(component, &info) == kOk) subtypes.push_back(info.kind.subtype);
     }
     return subtypes;
+}
+
+std::optional<std::string> RunAndFindLeak(Target target, Bytes input) {
+    const test::LiveSnapshot before;
+    target(input);
+    test::ResetTestControls();
+    if (test::LiveSnapshot() == before) return std::nullopt;
+
+    const test::LiveSnapshot warm;
+    target(input);
+    test::ResetTestControls();
+    if (test::LiveSnapshot() == warm) return std::nullopt;
+    return "the input leaked: " + testing::PrintToString(warm) + " before, " +
+           testing::PrintToString(test::LiveSnapshot()) + " after";
 }
 
 const std::vector<NamedTarget>& AllTargets() {

@@ -3,6 +3,7 @@
 // nothing of the host's behind.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -36,6 +37,11 @@ inline void PrintTo(const NamedTarget& target, std::ostream* out) {
 
 // All of them, by the names that scripts/fuzz and the replayed inputs' folders use.
 const std::vector<NamedTarget>& AllTargets();
+
+// Runs the target on the input, and answers what it left behind, if anything. What a first run leaves may be
+// state that a component keeps for all its instances (tables built once), so such an input runs again, and
+// only what that second run leaves counts.
+std::optional<std::string> RunAndFindLeak(Target target, Bytes input);
 
 // Small valid inputs for a target, from the components themselves: the files that each exporter writes of
 // a few images, and the settings that each component hands out.
