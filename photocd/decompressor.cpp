@@ -84,7 +84,7 @@ bool PlanScale(PhotoCD_CD& self, const ImageDesc& desc, Fixed scale) {
     // Raw data has no lower resolution to reduce to.
     const bool reduces = !IsRawDescription(desc);
     if (scale >= kFixedOne) {
-        self.factor = static_cast<int16_t>(std::min(scale >> 16, 4));
+        self.factor = static_cast<int16_t>(scale >> 16);
         return (scale == 2 * kFixedOne || scale == 4 * kFixedOne) && width < 1536;
     }
     if (scale > 0 && scale <= kQuarter) {
@@ -288,7 +288,7 @@ Result DecodeBand(PhotoCD_CD& self, const BandDecodeParams& params, const Progre
 Result PhotoCD_CDBandDecompress(PhotoCD_CD& self, BandDecodeParams& params) {
     const ProgressScope progress(params.progressHook);
     self.reserveBlock.Reset();
-    if (!self.shared || !self.shared->built || !self.shared->yccTable) return kOutOfMemory;
+    if (!HasTables(self.shared)) return kOutOfMemory;
     const Result result = DecodeBand(self, params, progress);
     if (result != kOk || (params.bandFlags & kLastBand)) ReleaseDecodeBuffers(self);
     return result;

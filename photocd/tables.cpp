@@ -114,9 +114,15 @@ Result BuildTables(SharedTables& shared) {
     return kOk;
 }
 
+bool HasTables(const SharedTables* shared) {
+    return shared && shared->built && shared->yccTable && shared->yccTable->data && shared->clampTable &&
+           shared->clampTable->data;
+}
+
 ConversionTables TablesOf(const SharedTables& shared) {
+    const bool hasGreen = shared.greenTable && shared.greenTable->data;
     return {reinterpret_cast<const int32_t*>(shared.yccTable->data),
-            shared.greenTable ? reinterpret_cast<const int32_t*>(shared.greenTable->data) : nullptr,
+            hasGreen ? reinterpret_cast<const int32_t*>(shared.greenTable->data) : nullptr,
             shared.clampTable->data};
 }
 

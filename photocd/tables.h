@@ -35,6 +35,8 @@ void UnregisterSharedTables(ComponentInstance instance, SharedTables* shared);
 
 // Builds the tables or refreshes them; a green table that cannot be had is no failure.
 Result BuildTables(SharedTables& shared);
+// Whether the two tables that conversion needs are there, as they are from a build until the last close.
+bool HasTables(const SharedTables* shared);
 ConversionTables TablesOf(const SharedTables& shared);
 
 // Large buffers come from whichever heap has the most room.

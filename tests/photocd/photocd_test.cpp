@@ -199,6 +199,28 @@ TEST_F(PhotoCD, EveryDeliveryGivesTheSamePixels) {
     }
 }
 
+// A part of the image is drawn through a clip, with which the decoder starts its residual runs mid-image.
+TEST_F(PhotoCD, DecodesOnlyThePartThatIsShown) {
+    const Pack& pack = NoisePack();
+    const HostRect part = HostRect::Of(101, 37, 300, 501);
+    for (int resolution : {3, 4, 5}) {
+        SCOPED_TRACE(resolution);
+        const OwnedDesc desc = PackDesc(resolution, pack.data.size());
+        Image whole;
+        ASSERT_OK(DrawImage(desc, pack.data, &whole));
+        ForEachDelivery([&] {
+            const OwnedOffscreen offscreen = NewOffscreen(32, desc->width, desc->height);
+            ASSERT_OK(HostImgDecompressEx(
+                {.desc = desc, .data = pack.data, .destination = &offscreen->pixMap, .sourceRect = &part}));
+            const Image image = ImageOf(offscreen->pixMap);
+            for (int y = part.top; y < part.bottom; ++y) {
+                for (int x = part.left; x < part.right; ++x)
+                    ASSERT_EQ(image.At(x, y), whole.At(x, y)) << x << "," << y;
+            }
+        });
+    }
+}
+
 TEST_F(PhotoCD, RefusesDamagedPacks) {
     const Pack& pack = FlatPack();
     struct Case {
