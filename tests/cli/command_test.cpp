@@ -56,5 +56,23 @@ TEST_F(Command, AFailureNamesTheFileAndHarmsNone) {
     EXPECT_THAT(Files(), ElementsAre("cut.jpg", "in.jpg", "out.png", "words.jpg"));
 }
 
+// A pack with a grey Base/16 image, known by its extension in any case.
+TEST_F(Command, ReadsAPhotoCDPackAtTheResolutionAndScaleAsked) {
+    Data pack(384 * 2048);
+    std::ranges::copy(std::string_view("PCD_IPI"), pack.begin() + 0x800);
+    for (size_t at = 0x2000, pair = 0; pair < 64; ++pair, at += 3 * 192) {
+        std::fill_n(pack.begin() + at, 2 * 192, 128);
+        std::fill_n(pack.begin() + at + 2 * 192, 96, 156);
+        std::fill_n(pack.begin() + at + 2 * 192 + 96, 96, 137);
+    }
+    Put("in.PCD", pack);
+    EXPECT_EQ(Run("convert in.PCD out.png --image 1 --scale 2").status, 0);
+    EXPECT_TRUE(SameImage(ReadPNG(Get("out.png")),
+                          MakeImage(384, 256, [](int, int) { return Pixel(173, 174, 173); }), 1));
+    const Outcome outcome = Run("convert in.PCD other.png --image 6");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_THAT(outcome.errors, HasSubstr("no image 6"));
+}
+
 }  // namespace
 }  // namespace zv::test
