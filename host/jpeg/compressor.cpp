@@ -127,7 +127,6 @@ Result Encode(const JPEGCompressor& self, Compression& work, const BandEncodePar
     state.in_color_space = isGrey ? JCS_GRAYSCALE : JCS_EXT_XRGB;
     jpeg_set_defaults(&state);
     jpeg_set_quality(&state, LibraryQuality(params.spatialQuality), TRUE);
-    state.optimize_coding = TRUE;
     state.density_unit = 1;  // dots per inch
     state.X_density = static_cast<UINT16>(std::clamp(desc.horizRes >> 16, 1, 65535));
     state.Y_density = static_cast<UINT16>(std::clamp(desc.vertRes >> 16, 1, 65535));
