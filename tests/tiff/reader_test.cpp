@@ -1,0 +1,559 @@
+#include <cstring>
+#include <map>
+
+#include <tiffio.h>
+
+#include "frame/host/data.h"
+#include "frame/host/math.h"
+#include "tests/support/file_builder.h"
+#include "tests/support/images.h"
+#include "tests/support/oracles.h"
+
+namespace zv::test {
+namespace {
+
+constexpr FourCC kImporter = "TIFF"_cc;
+
+// What libtiff is asked to write, and how.
+struct Kind {
+    std::string name;
+    uint16_t samples;
+    uint16_t bits;
+    uint16_t photometric;
+};
+
+struct Coding {
+    std::string name;
+    uint16_t compression = COMPRESSION_NONE;
+    bool isLittleEndian = false;
+    uint32_t rowsPerStrip = 5;
+    uint32_t tileSize = 0;
+    bool isPlanar = false;
+    uint16_t predictor = 1;
+    uint32_t group3Options = 0;
+    bool reversesBits = false;
+};
+
+// Samples that change in every row, with runs, so that every coding has something to do.
+uint32_t SampleAt(int x, int y, int s, int bits) {
+    const uint32_t top = (1u << bits) - 1;
+    const uint32_t value =
+        (x / 3 + y * 7 + s * 5) % 11 == 0 ? top : uint32_t(x * 13 + y * 29 + s * 71) * 2654435761u >> 7;
+    return (x + y) % 9 < 3 ? (y + s) % 2 * top : value & top;
+}
+
+uint8_t High(uint32_t sample, int bits) {
+    return bits == 16 ? sample >> 8 : bits == 8 ? sample : sample * (255 / ((1u << bits) - 1));
+}
+
+// The pixels that a reader must make of the samples.
+Image Expected(const Kind& kind, int width, int height, const std::vector<uint16_t>& palette) {
+    return MakeImage(width, height, [&](int x, int y) {
+        const auto at = [&](int s) { return SampleAt(x, y, s, kind.bits); };
+        const auto high = [&](int s) { return High(at(s), kind.bits); };
+        switch (kind.photometric) {
+            case PHOTOMETRIC_MINISWHITE: {
+                const uint32_t grey = 255 - high(0);
+                return Pixel(grey, grey, grey, kind.samples == 2 ? high(1) : 255);
+            }
+            case PHOTOMETRIC_MINISBLACK:
+                return Pixel(high(0), high(0), high(0), kind.samples == 2 ? high(1) : 255);
+            case PHOTOMETRIC_PALETTE: {
+                const size_t n = size_t{1} << kind.bits;
+                const uint32_t i = at(0);
+                return Pixel(palette[i] >> 8, palette[n + i] >> 8, palette[2 * n + i] >> 8);
+            }
+            case PHOTOMETRIC_SEPARATED: {
+                const auto light = [&](int s) { return std::max<int>(255 - high(s), high(3)) - high(3); };
+                return Pixel(light(0), light(1), light(2));
+            }
+            default: return Pixel(high(0), high(1), high(2), kind.samples == 4 ? high(3) : 255);
+        }
+    });
+}
+
+// Packs the samples of a row, or of one plane of it, as TIFF stores them, 16-bit ones in the machine's order.
+Data PackRow(const Kind& kind, int width, int y, int firstSample, int samples) {
+    Data row((size_t(width) * samples * kind.bits + 7) / 8);
+    size_t bit = 0;
+    for (int x = 0; x < width; ++x) {
+        for (int s = firstSample; s < firstSample + samples; ++s) {
+            const uint32_t sample = SampleAt(x, y, s, kind.bits);
+            if (kind.bits == 16) {
+                const uint16_t value = static_cast<uint16_t>(sample);
+                std::memcpy(&row[bit / 8], &value, 2);
+            } else {
+                for (int b = kind.bits - 1; b >= 0; --b, ++bit)
+                    row[bit / 8] |= (sample >> b & 1) << (7 - bit % 8);
+                continue;
+            }
+            bit += 16;
+        }
+    }
+    return row;
+}
+
+Data WriteWithLibtiff(const std::string& path, const Kind& kind, const Coding& coding, int width, int height,
+                      std::vector<uint16_t>* palette) {
+    TIFF* tiff = TIFFOpen(path.c_str(), coding.isLittleEndian ? "wl" : "wb");
+    if (!tiff) throw std::runtime_error("libtiff cannot write " + path);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, kind.samples);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, kind.bits);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, kind.photometric);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, coding.compression);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, coding.isPlanar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    if (coding.predictor != 1) TIFFSetField(tiff, TIFFTAG_PREDICTOR, coding.predictor);
+    if (coding.compression == COMPRESSION_CCITTFAX3)
+        TIFFSetField(tiff, TIFFTAG_GROUP3OPTIONS, coding.group3Options);
+    if (coding.reversesBits) TIFFSetField(tiff, TIFFTAG_FILLORDER, FILLORDER_LSB2MSB);
+    if (kind.samples == 2 || (kind.samples == 4 && kind.photometric == PHOTOMETRIC_RGB)) {
+        const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    if (kind.photometric == PHOTOMETRIC_PALETTE) {
+        const size_t n = size_t{1} << kind.bits;
+        palette->resize(3 * n);
+        for (size_t i = 0; i < 3 * n; ++i) (*palette)[i] = static_cast<uint16_t>(i * 40503u);
+        TIFFSetField(tiff, TIFFTAG_COLORMAP, palette->data(), palette->data() + n, palette->data() + 2 * n);
+    }
+    const int planes = coding.isPlanar ? kind.samples : 1;
+    const int perPlane = coding.isPlanar ? 1 : kind.samples;
+    if (coding.tileSize != 0) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, coding.tileSize);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, coding.tileSize);
+        const tmsize_t tileBytes = TIFFTileSize(tiff);
+        const size_t rowBytes = tileBytes / coding.tileSize;
+        for (int plane = 0; plane < planes; ++plane) {
+            for (uint32_t top = 0; top < uint32_t(height); top += coding.tileSize) {
+                for (uint32_t left = 0; left < uint32_t(width); left += coding.tileSize) {
+                    Data tile(tileBytes);
+                    for (uint32_t y = 0; y < coding.tileSize && top + y < uint32_t(height); ++y) {
+                        // Whole rows packed, then cut: every tile width here is a multiple of 8 samples.
+                        const Data row = PackRow(kind, width, top + y, plane * perPlane, perPlane);
+                        const size_t from = left * perPlane * kind.bits / 8;
+                        std::memcpy(&tile[y * rowBytes], &row[from], std::min(rowBytes, row.size() - from));
+                    }
+                    TIFFWriteEncodedTile(tiff, TIFFComputeTile(tiff, left, top, 0, plane), tile.data(),
+                                         tileBytes);
+                }
+            }
+        }
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, coding.rowsPerStrip);
+        for (int plane = 0; plane < planes; ++plane) {
+            for (int y = 0; y < height; ++y) {
+                Data row = PackRow(kind, width, y, plane * perPlane, perPlane);
+                TIFFWriteScanline(tiff, row.data(), y, plane);
+            }
+        }
+    }
+    TIFFClose(tiff);
+    return ReadFile(path);
+}
+
+class TIFFReading : public HostTest {};
+
+const Kind kKinds[] = {
+    {"bilevel, white is zero", 1, 1, PHOTOMETRIC_MINISWHITE},
+    {"bilevel, black is zero", 1, 1, PHOTOMETRIC_MINISBLACK},
+    {"4-bit grey", 1, 4, PHOTOMETRIC_MINISBLACK},
+    {"8-bit grey, white is zero", 1, 8, PHOTOMETRIC_MINISWHITE},
+    {"16-bit grey", 1, 16, PHOTOMETRIC_MINISBLACK},
+    {"2-bit grey with alpha", 2, 2, PHOTOMETRIC_MINISWHITE},
+    {"8-bit grey with alpha", 2, 8, PHOTOMETRIC_MINISBLACK},
+    {"16-bit grey with alpha", 2, 16, PHOTOMETRIC_MINISBLACK},
+    {"4-bit palette", 1, 4, PHOTOMETRIC_PALETTE},
+    {"8-bit palette", 1, 8, PHOTOMETRIC_PALETTE},
+    {"4-bit RGB", 3, 4, PHOTOMETRIC_RGB},
+    {"RGB", 3, 8, PHOTOMETRIC_RGB},
+    {"RGBA", 4, 8, PHOTOMETRIC_RGB},
+    {"16-bit RGB", 3, 16, PHOTOMETRIC_RGB},
+    {"16-bit RGBA", 4, 16, PHOTOMETRIC_RGB},
+    {"CMYK", 4, 8, PHOTOMETRIC_SEPARATED},
+};
+
+std::vector<Coding> CodingsOf(const Kind& kind) {
+    std::vector<Coding> codings{
+        {"none"},
+        {"none, little-endian, one strip", COMPRESSION_NONE, true, 1000},
+        {"LZW", COMPRESSION_LZW},
+        {"LZW, tiles of 16", COMPRESSION_LZW, true, 0, 16},
+        {"none, tiles of 32", COMPRESSION_NONE, false, 0, 32},
+    };
+    if (kind.bits < 16) codings.push_back({"PackBits", COMPRESSION_PACKBITS, true, 3});
+    if (kind.bits >= 8) {
+        codings.push_back({"LZW with predictor", COMPRESSION_LZW, false, 4, 0, false, 2});
+        codings.push_back({"LZW with predictor, little-endian", COMPRESSION_LZW, true, 7, 0, false, 2});
+    }
+    if (kind.samples > 1 && kind.bits <= 8 && kind.photometric != PHOTOMETRIC_PALETTE) {
+        codings.push_back({"separate planes", COMPRESSION_NONE, false, 6, 0, true});
+        codings.push_back({"separate planes, LZW", COMPRESSION_LZW, true, 9, 0, true});
+    }
+    if (kind.bits == 1) {
+        codings.push_back({"Modified Huffman", COMPRESSION_CCITTRLE, false, 4});
+        codings.push_back({"T.4", COMPRESSION_CCITTFAX3, false, 6});
+        codings.push_back({"T.4 two-dimensional, filled", COMPRESSION_CCITTFAX3, true, 20, 0, false, 1,
+                           GROUP3OPT_2DENCODING | GROUP3OPT_FILLBITS});
+        codings.push_back({"T.6", COMPRESSION_CCITTFAX4, false, 1000});
+        codings.push_back({"T.6, bits reversed", COMPRESSION_CCITTFAX4, true, 8, 0, false, 1, 0, true});
+    }
+    return codings;
+}
+
+// A file gives the same pixels in one band from memory as in the smallest bands through the loading
+// procedure, and those are the pixels that were written.
+TEST_F(TIFFReading, EveryKindInEveryCodingGivesItsPixels) {
+    constexpr int kWidth = 45;
+    constexpr int kHeight = 37;
+    for (const Kind& kind : kKinds) {
+        for (const Coding& coding : CodingsOf(kind)) {
+            SCOPED_TRACE(kind.name + ", " + coding.name);
+            std::vector<uint16_t> palette;
+            const Data file = WriteWithLibtiff(TempPath("in.tif"), kind, coding, kWidth, kHeight, &palette);
+            const Image wanted = Expected(kind, kWidth, kHeight, palette);
+            ForEachDelivery([&] {
+                Image drawn;
+                ASSERT_OK(Importer(kImporter, file).Draw(&drawn));
+                EXPECT_TRUE(SameImage(drawn, wanted));
+            });
+        }
+    }
+}
+
+TEST_F(TIFFReading, SixteenBitSamplesReachASixteenBitDestinationWhole) {
+    const Kind kind{"16-bit RGB", 3, 16, PHOTOMETRIC_RGB};
+    const Data file =
+        WriteWithLibtiff(TempPath("in.tif"), kind, {"LZW", COMPRESSION_LZW, true}, 9, 4, nullptr);
+    const Importer importer(kImporter, file);
+    OwnedOffscreen offscreen;
+    ASSERT_OK(importer.Draw(offscreen, kRGB48));
+    const Data rows = RowBytesOf(offscreen->pixMap);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 9; ++x) {
+            for (int s = 0; s < 3; ++s) {
+                EXPECT_EQ(LoadBig<uint16_t>(&rows[(size_t(y) * 9 + x) * 6 + 2 * s]), SampleAt(x, y, s, 16));
+            }
+        }
+    }
+}
+
+// A directory of entries in order, their values after it.
+class TIFFBuilder {
+public:
+    explicit TIFFBuilder(std::endian order = std::endian::big) : order_(order) {}
+
+    TIFFBuilder& Entry(uint16_t tag, uint16_t type, std::vector<uint32_t> values) {
+        entries_[tag] = {type, std::move(values), {}, nullptr};
+        return *this;
+    }
+    TIFFBuilder& Short(uint16_t tag, uint32_t value) { return Entry(tag, 3, {value}); }
+    TIFFBuilder& Long(uint16_t tag, uint32_t value) { return Entry(tag, 4, {value}); }
+    TIFFBuilder& Bytes(uint16_t tag, uint16_t type, const Data& bytes) {
+        entries_[tag] = {type, {}, bytes, nullptr};
+        return *this;
+    }
+    TIFFBuilder& Text(uint16_t tag, std::string_view text) {
+        Data bytes(text.begin(), text.end());
+        bytes.push_back(0);
+        return Bytes(tag, 2, bytes);
+    }
+    // The pixel data, which goes right after the header.
+    TIFFBuilder& Pixels(Data pixels) {
+        pixels_ = std::move(pixels);
+        return *this;
+    }
+    // A directory that this one points to, as the Exif and GPS directories are.
+    TIFFBuilder& Sub(uint16_t tag, const TIFFBuilder& sub) {
+        entries_[tag] = {4, {0}, {}, std::make_shared<TIFFBuilder>(sub)};
+        return *this;
+    }
+    // A directory that follows this one.
+    TIFFBuilder& Then(const TIFFBuilder& next) {
+        next_ = std::make_shared<TIFFBuilder>(next);
+        return *this;
+    }
+
+    Data Build() const {
+        FileBuilder file(order_);
+        file.Text(order_ == std::endian::little ? "II" : "MM").U16(42).U32(8).Append(pixels_).PadTo(2);
+        file.SetU32(4, static_cast<uint32_t>(file.Size()));
+        Write(file);
+        return file.Build();
+    }
+
+private:
+    struct Value {
+        uint16_t type;
+        std::vector<uint32_t> values;
+        Data bytes;
+        std::shared_ptr<TIFFBuilder> sub;
+    };
+
+    static size_t SizeOf(uint16_t type) {
+        return type == 3 ? 2 : type == 4 ? 4 : type == 5 || type == 10 ? 4 : 1;
+    }
+
+    void Write(FileBuilder& file) const {
+        const size_t start = file.Size();
+        const size_t valuesAt = start + 2 + 12 * entries_.size() + 4;
+        FileBuilder values(order_);
+        std::vector<std::pair<size_t, const TIFFBuilder*>> subs;
+        file.U16(static_cast<uint16_t>(entries_.size()));
+        for (const auto& [tag, value] : entries_) {
+            if (value.sub) subs.emplace_back(file.Size() + 8, value.sub.get());
+            FileBuilder data(order_);
+            for (const uint32_t v : value.values) {
+                if (SizeOf(value.type) == 2)
+                    data.U16(static_cast<uint16_t>(v));
+                else
+                    data.U32(v);
+            }
+            data.Append(value.bytes);
+            const uint32_t count = value.bytes.empty()
+                                       ? static_cast<uint32_t>(value.values.size() /
+                                                               (value.type == 5 || value.type == 10 ? 2 : 1))
+                                       : static_cast<uint32_t>(value.bytes.size() / SizeOf(value.type));
+            file.U16(tag).U16(value.type).U32(count);
+            const Data bytes = data.Build();
+            if (bytes.size() <= 4) {
+                file.Append(bytes).Zeros(4 - bytes.size());
+            } else {
+                file.U32(static_cast<uint32_t>(valuesAt + values.Size()));
+                values.Append(bytes).PadTo(2);
+            }
+        }
+        const size_t nextAt = file.Size();
+        file.U32(0).Append(values.Build());
+        for (const auto& [at, sub] : subs) {
+            file.SetU32(at, static_cast<uint32_t>(file.Size()));
+            sub->Write(file);
+        }
+        if (next_) {
+            file.SetU32(nextAt, static_cast<uint32_t>(file.Size()));
+            next_->Write(file);
+        }
+    }
+
+    std::endian order_;
+    std::map<uint16_t, Value> entries_;
+    Data pixels_;
+    std::shared_ptr<TIFFBuilder> next_;
+};
+
+// An uncompressed 8-bit grey image of 4 x 2 pixels in one strip.
+TIFFBuilder Grey(std::endian order = std::endian::big) {
+    TIFFBuilder builder(order);
+    builder.Pixels({0, 50, 100, 150, 200, 250, 255, 1})
+        .Short(256, 4)
+        .Short(257, 2)
+        .Short(258, 8)
+        .Short(262, 1)
+        .Long(273, 8)
+        .Short(278, 2)
+        .Long(279, 8);
+    return builder;
+}
+
+TEST_F(TIFFReading, DataThatTheFileDoesNotHoldIsBadImageData) {
+    Image drawn;
+    // A strip that lies past the end of the file, and one whose offset and byte count overflow.
+    EXPECT_EQ(Importer(kImporter, Grey().Long(273, 0x7FFF).Build()).Draw(&drawn), kBadImageData);
+    EXPECT_EQ(Importer(kImporter, Grey().Long(273, 0xFFFFFFF0).Long(279, 0x20).Build()).Draw(&drawn),
+              kBadImageData);
+    // Two strips that have one offset and one byte count between them.
+    EXPECT_EQ(Importer(kImporter, Grey().Short(278, 1).Build()).Draw(&drawn), kBadImageData);
+    // A directory cut short: the importer finds fewer bytes than it needs.
+    const Data whole = Grey().Build();
+    const OwnedDesc none;
+    for (const size_t size : {whole.size() - 10, size_t{20}, size_t{6}}) {
+        OwnedDesc desc;
+        EXPECT_EQ(Call(Importer(kImporter, Bytes(whole).first(size)), importer::GetImageDesc, desc.Out()),
+                  kBadImageData)
+            << size;
+    }
+    ASSERT_OK(Importer(kImporter, whole).Draw(&drawn));
+    EXPECT_EQ(drawn.At(3, 1), Pixel(1, 1, 1));
+}
+
+TEST_F(TIFFReading, TilesOfNoSizeAreRefused) {
+    const Data tiled =
+        Grey().Entry(273, 4, {}).Short(322, 0).Short(323, 16).Long(324, 8).Long(325, 8).Build();
+    TIFFBuilder builder = Grey();
+    OwnedDesc desc;
+    EXPECT_EQ(Call(Importer(kImporter, tiled), importer::GetImageDesc, desc.Out()), kBadImageData);
+}
+
+TEST_F(TIFFReading, AResolutionWithAZeroPartIsAbsent) {
+    const auto resolution = [&](std::vector<uint32_t> x, uint32_t unit) {
+        const Data file = Grey().Entry(282, 5, x).Entry(283, 5, {150, 1}).Short(296, unit).Build();
+        return Importer(kImporter, file).Desc();
+    };
+    OwnedDesc desc = resolution({300, 0}, 2);
+    EXPECT_EQ(desc->horizRes, 72 * kFixedOne);
+    EXPECT_EQ(desc->vertRes, 150 * kFixedOne);
+    desc = resolution({0, 1}, 2);
+    EXPECT_EQ(desc->horizRes, 72 * kFixedOne);
+    desc = resolution({300, 1}, 3);
+    EXPECT_NEAR(desc->horizRes / 65536.0, 762, 0.1);
+
+    // Square pixels: the axis of the finer resolution is scaled down.
+    HostMatrix matrix;
+    ASSERT_OK(Call(Importer(kImporter, Grey().Entry(282, 5, {300, 1}).Entry(283, 5, {150, 1}).Build()),
+                   importer::DefaultMatrix, &matrix));
+    EXPECT_EQ(matrix.m[0][0], kFixedOne / 2);
+    EXPECT_EQ(matrix.m[1][1], kFixedOne);
+}
+
+TEST_F(TIFFReading, TheDescriptionCarriesTheLayout) {
+    const auto words = [](ImageDescHandle desc, FourCC type) {
+        Bytes payload;
+        std::vector<uint32_t> values;
+        if (HostImgDescGetExtension(desc, type, &payload) != kOk) return values;
+        for (size_t at = 0; at + 4 <= payload.size(); at += 4)
+            values.push_back(LoadBig<uint32_t>(&payload[at]));
+        return values;
+    };
+    OwnedDesc desc =
+        Importer(kImporter, Grey().Short(278, 1).Entry(273, 4, {8, 12}).Entry(279, 4, {4, 4}).Build()).Desc();
+    EXPECT_EQ(words(desc, "strp"_cc), std::vector<uint32_t>{1});
+    EXPECT_EQ(words(desc, "indx"_cc), std::vector<uint32_t>{1});
+    EXPECT_EQ(words(desc, "tifc"_cc), std::vector<uint32_t>{1});
+    EXPECT_TRUE(words(desc, "cspc"_cc).empty());
+    EXPECT_EQ(desc->depth, 40);
+    EXPECT_EQ(desc->codecName.View(), "Uncompressed TIFF");
+
+    const Kind cmyk{"CMYK", 4, 8, PHOTOMETRIC_SEPARATED};
+    desc =
+        Importer(kImporter, WriteWithLibtiff(TempPath("cmyk.tif"), cmyk,
+                                             {"tiles", COMPRESSION_PACKBITS, false, 0, 16}, 20, 20, nullptr))
+            .Desc();
+    EXPECT_EQ(desc->depth, 24);
+    EXPECT_EQ(words(desc, "cspc"_cc), std::vector<uint32_t>{kCMYK});
+    EXPECT_EQ(words(desc, "tile"_cc), (std::vector<uint32_t>{16, 16}));
+    EXPECT_EQ(desc->codecName.View(), "PackBits TIFF");
+
+    // Image 2 of a chain, which RowsPerStrip covers whole.
+    const Importer pages(kImporter, Grey().Then(Grey().Short(278, 5)).Build());
+    uint32_t count = 0;
+    ASSERT_OK(Call(pages, importer::ImageCount, &count));
+    EXPECT_EQ(count, 2u);
+    ASSERT_OK(Call(pages, importer::SetImageIndex, 2u));
+    desc = pages.Desc();
+    EXPECT_EQ(words(desc, "indx"_cc), std::vector<uint32_t>{2});
+    EXPECT_TRUE(words(desc, "strp"_cc).empty());
+    EXPECT_EQ(Call(pages, importer::SetImageIndex, 3u), kBadParameter);
+}
+
+// 'n=th' and the like, the texts, the profile, and the Exif and GPS tags as big-endian data.
+TEST_F(TIFFReading, MetadataBecomesItems) {
+    Data resources{'8', 'B', 'I', 'M', 0x04, 0x04, 0, 0, 0, 0, 0, 21};
+    for (const auto& [dataset, text] : {std::pair{105, "Head"}, {120, "Caption"}}) {
+        resources.insert(resources.end(), {0x1C, 2, uint8_t(dataset), 0, uint8_t(std::strlen(text))});
+        resources.insert(resources.end(), text, text + std::strlen(text));
+    }
+    resources.push_back(0);
+    const Data profile = MakeProfile(200);
+    TIFFBuilder exif(std::endian::little);
+    exif.Entry(33434, 5, {1, 125}).Bytes(41730, 7, {0, 2, 0, 2, 1, 0, 2, 1});
+    TIFFBuilder gps(std::endian::little);
+    gps.Entry(6, 5, {120, 1});
+    const Data file = Grey(std::endian::little)
+                          .Sub(34665, exif)
+                          .Sub(34853, gps)
+                          .Text(269, "Document")
+                          .Text(315, "A. Painter")
+                          .Bytes(34377, 7, resources)
+                          .Bytes(34675, 7, profile)
+                          .Entry(318, 5, {3127, 10000, 3290, 10000})
+                          .Short(338, 2)
+                          .Short(254, 3)
+                          .Build();
+    const Importer importer(kImporter, file);
+    OwnedUserData list;
+    ASSERT_OK(HostUserDataNew(list.Out()));
+    ASSERT_OK(Call(importer, importer::GetMetadata, list.Get()));
+    const auto text = [&](FourCC type) {
+        OwnedHandle handle;
+        Must(HostMemNewBlock(0, handle.Out()));
+        return HostUserDataGetText(list, handle, type, 1) == kOk ? std::string(TextOf(ContentsOf(handle)))
+                                                                 : "";
+    };
+    const auto data = [&](FourCC type) {
+        Bytes bytes;
+        return HostUserDataGet(list, type, 1, &bytes) == kOk ? DataOf(bytes) : Data{};
+    };
+    EXPECT_EQ(text(TextItemType("nam")), "Document");  // the tag's, not the headline
+    EXPECT_EQ(HostUserDataCountType(list, TextItemType("nam")), 1u);
+    EXPECT_EQ(text(TextItemType("inf")), "Caption");
+    EXPECT_EQ(text(TextItemType("ART")), "A. Painter");
+    EXPECT_EQ(data("icc "_cc), profile);
+    EXPECT_EQ(data(0x7469013E),
+              (Data{0, 0, 0x0C, 0x37, 0, 0, 0x27, 0x10, 0, 0, 0x0C, 0xDA, 0, 0, 0x27, 0x10}));
+    EXPECT_EQ(data("almo"_cc), (Data{0, 0, 1, 0}));
+    EXPECT_EQ(TextOf(data("nth?"_cc)), "n=thn=pg");
+    EXPECT_EQ(data("iptc"_cc), resources);
+    EXPECT_EQ(data(0x6578829A), (Data{0, 0, 0, 1, 0, 0, 0, 125}));
+    EXPECT_EQ(data(0x6778A302), Data{});  // CFAPattern has no item
+    EXPECT_EQ(data(0x67700006), (Data{0, 0, 0, 120, 0, 0, 0, 1}));
+
+    Handle kept = nullptr;
+    ASSERT_OK(Call(importer, importer::GetColorProfile, &kept));
+    const OwnedHandle owned(kept);
+    EXPECT_EQ(DataOf(owned), profile);
+}
+
+// Cameras put an old-style JPEG thumbnail in a second directory; in relaxed mode the host's JPEG importer
+// describes it, over just its stream.
+TEST_F(TIFFReading, AJPEGThumbnailIsTheJPEGImportersInRelaxedMode) {
+    const Image picture = Gradient(24, 16);
+    const Data jpeg = WriteJPEG(picture);
+    const auto withThumbnail = [&](uint32_t length) {
+        Data pixels{0, 50, 100, 150, 200, 250, 255, 1};
+        pixels.insert(pixels.end(), jpeg.begin(), jpeg.end());
+        TIFFBuilder thumbnail;
+        thumbnail.Short(256, 24).Short(257, 16).Short(259, 6).Long(513, 16).Long(514, length);
+        return Grey().Pixels(pixels).Then(thumbnail).Build();
+    };
+    const Importer strict(kImporter, withThumbnail(uint32_t(jpeg.size())));
+    uint32_t count = 0;
+    ASSERT_OK(Call(strict, importer::ImageCount, &count));
+    EXPECT_EQ(count, 2u);
+    ASSERT_OK(Call(strict, importer::SetImageIndex, 2u));
+    OwnedDesc desc;
+    EXPECT_EQ(Call(strict, importer::GetImageDesc, desc.Out()), kUnsupportedFeature);
+
+    const Importer relaxed(kImporter, withThumbnail(uint32_t(jpeg.size())));
+    ASSERT_OK(Call(relaxed, importer::SetFlags, 0x80000000u));
+    ASSERT_OK(Call(relaxed, importer::SetImageIndex, 2u));
+    desc = relaxed.Desc();
+    EXPECT_EQ(desc->codecType, "jpeg"_cc);
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    ASSERT_OK(Call(relaxed, importer::GetDataOffsetAndSize, &offset, &size));
+    EXPECT_EQ(offset, 16u);
+    EXPECT_EQ(size, jpeg.size());
+    EXPECT_TRUE(SameImage(relaxed.Drawn(), picture, 12));
+
+    const Importer empty(kImporter, withThumbnail(0));
+    ASSERT_OK(Call(empty, importer::SetFlags, 0x80000000u));
+    ASSERT_OK(Call(empty, importer::ImageCount, &count));
+    EXPECT_EQ(count, 1u);
+}
+
+TEST_F(TIFFReading, OnlyTheSignatureIsValid) {
+    for (const auto& [start, valid] : {std::pair{Data{'I', 'I', 42, 0}, true},
+                                       {Data{'M', 'M', 0, 42}, true},
+                                       {Data{'I', 'I', 42, 1}, false},
+                                       {Data{'M', 'M', 42, 0}, false}}) {
+        Data file = start;
+        file.resize(16);
+        bool isValid = !valid;
+        ASSERT_OK(Call(Importer(kImporter, file), importer::Validate, &isValid));
+        EXPECT_EQ(isValid, valid);
+    }
+}
+
+}  // namespace
+}  // namespace zv::test
