@@ -2,7 +2,7 @@
 // output before, so a code is copied from there whole.
 #include <cstring>
 
-#include "tiff/bit_feed.h"
+#include "tiff/decoding.h"
 
 namespace zv::tiff {
 namespace {
@@ -12,14 +12,67 @@ constexpr uint32_t kEndOfInformation = 257;
 constexpr uint32_t kFirstFree = 258;
 constexpr uint32_t kTableSize = 4096;
 
+// The output has this much room behind its end, so that strings are copied a word at a time.
+constexpr size_t kSlack = 8;
+
+// Copies `count` bytes of earlier output forwards: every byte needed lies before `to`, so a word may take
+// bytes past them that are overwritten later.
+inline void CopyString(uint8_t* to, const uint8_t* from, size_t count) {
+    for (size_t at = 0; at < count; at += kSlack) std::memcpy(to + at, from + at, kSlack);
+}
+
 struct Entry {
     uint32_t offset;  // where the string was written
     uint32_t length;
 };
 
+// The code stream, most significant bit first. Its state lives in locals, where stores into the output
+// cannot be taken to change it.
+class CodeReader {
+public:
+    explicit CodeReader(StripInput& input) : input_(input) {}
+
+    // The next code of `width` bits; false at the end of the strip.
+    bool Next(int width, uint32_t* code, Result* result) {
+        if (count_ < width) [[unlikely]] {
+            if (!Refill(width, result)) return false;
+        }
+        count_ -= width;
+        *code = static_cast<uint32_t>(bits_ >> count_) & ((1u << width) - 1);
+        return true;
+    }
+
+private:
+    bool Refill(int width, Result* result) {
+        while (count_ < width) {
+            if (at_ == end_) {
+                *result = input_.Consume(used_);
+                Bytes chunk;
+                if (*result == kOk) *result = input_.Peek(kMaxLoadBytes, &chunk);
+                if (*result != kOk || chunk.empty()) return false;
+                at_ = chunk.data();
+                end_ = chunk.data() + chunk.size();
+                used_ = chunk.size();
+            }
+            while (count_ <= 56 && at_ != end_) {
+                bits_ = bits_ << 8 | *at_++;
+                count_ += 8;
+            }
+        }
+        return true;
+    }
+
+    StripInput& input_;
+    const uint8_t* at_ = nullptr;
+    const uint8_t* end_ = nullptr;
+    size_t used_ = 0;
+    uint64_t bits_ = 0;
+    int count_ = 0;
+};
+
 // Decodes into `out` until it is full or the data ends; `produced` counts what was written either way.
 Result DecodeLZW(StripInput& input, MutableBytes out, Entry* table, size_t* produced) {
-    BitFeed feed(input);
+    CodeReader reader(input);
     uint8_t* const base = out.data();
     const size_t end = out.size();
     size_t at = 0;
@@ -28,13 +81,16 @@ Result DecodeLZW(StripInput& input, MutableBytes out, Entry* table, size_t* prod
     size_t previousOffset = 0;
     uint32_t previousLength = 0;  // 0 before the first string after a Clear
     bool sawClear = false;
-    const AtScopeExit report([&] { *produced = at; });
+    Result result = kOk;
+    const auto finish = [&](Result outcome) {
+        *produced = at;
+        return outcome;
+    };
 
     while (at < end) {
-        TRY(feed.Want(width));
-        if (feed.Ready() < width) return kBadImageData;  // the strip ends before its rows do
-        const uint32_t code = feed.Look(width);
-        feed.Use(width);
+        uint32_t code = 0;
+        // The strip ends before its rows do.
+        if (!reader.Next(width, &code, &result)) return finish(result != kOk ? result : kBadImageData);
 
         if (code == kClear) {
             sawClear = true;
@@ -43,16 +99,16 @@ Result DecodeLZW(StripInput& input, MutableBytes out, Entry* table, size_t* prod
             previousLength = 0;
             continue;
         }
-        if (code == kEndOfInformation && sawClear) return kOk;
-        if (!sawClear) return kBadImageData;
+        if (code == kEndOfInformation && sawClear) break;
+        if (!sawClear) return finish(kBadImageData);
         if (previousLength == 0) {
-            if (code > 255) return kBadImageData;
+            if (code > 255) return finish(kBadImageData);
             base[at] = static_cast<uint8_t>(code);
             previousOffset = at++;
             previousLength = 1;
             continue;
         }
-        if (next >= kTableSize) return kBadImageData;
+        if (next >= kTableSize) return finish(kBadImageData);
 
         uint32_t length;
         const size_t room = end - at;
@@ -60,15 +116,16 @@ Result DecodeLZW(StripInput& input, MutableBytes out, Entry* table, size_t* prod
             base[at] = static_cast<uint8_t>(code);
             length = 1;
         } else if (code < next) {
-            length = table[code].length;
-            std::memcpy(base + at, base + table[code].offset, std::min<size_t>(length, room));
+            const Entry entry = table[code];
+            length = entry.length;
+            CopyString(base + at, base + entry.offset, std::min<size_t>(length, room));
         } else if (code == next) {
             // The previous string and its own first byte: it ends where this one begins.
             length = previousLength + 1;
-            std::memcpy(base + at, base + previousOffset, std::min<size_t>(previousLength, room));
+            CopyString(base + at, base + previousOffset, std::min<size_t>(previousLength, room));
             if (previousLength < room) base[at + previousLength] = base[previousOffset];
         } else {
-            return kBadImageData;
+            return finish(kBadImageData);
         }
         table[next++] = {static_cast<uint32_t>(previousOffset), previousLength + 1};
         if (next == 511 || next == 1023 || next == 2047) ++width;  // one code early, as writers do
@@ -76,7 +133,7 @@ Result DecodeLZW(StripInput& input, MutableBytes out, Entry* table, size_t* prod
         previousLength = length;
         at += std::min<size_t>(length, room);
     }
-    return kOk;
+    return finish(kOk);
 }
 
 }  // namespace
@@ -89,7 +146,7 @@ Result TIFFDecodeLZWStrip(DecodeContext& context, const Strip& strip) {
     const size_t rowBytes = FileRowBytes(format, strip.width);
     const uint64_t total = uint64_t(rowBytes) * strip.rows;
     if (total > kMaxBlockSize) return kBadImageData;
-    if (context.buffer.size() < total) TRY(context.buffer.Allocate(total));
+    if (context.buffer.size() < total + kSlack) TRY(context.buffer.Allocate(total + kSlack));
     HostArray<Entry> table;
     TRY(table.Allocate(kTableSize));
 

@@ -74,6 +74,17 @@ void ConvertGrey12(const RowFormat& format, uint32_t width, const uint8_t* in, u
     }
 }
 
+// Each sample adds the one a pixel before it; the running values stay in registers.
+template <size_t Channels>
+void AddBytesAcross(uint8_t* row, size_t samples) {
+    std::array<uint8_t, Channels> running;
+    std::copy_n(row, Channels, running.begin());
+    for (size_t i = Channels; i + Channels <= samples; i += Channels) {
+        for (size_t c = 0; c < Channels; ++c)
+            row[i + c] = running[c] = static_cast<uint8_t>(running[c] + row[i + c]);
+    }
+}
+
 }  // namespace
 
 uint32_t RowFormat::SampleBits() const {
@@ -144,8 +155,13 @@ void UndoPredictor(const RowFormat& format, uint32_t width, uint8_t* row) {
     const uint32_t channels = format.SamplesPerPixel();
     const uint32_t bits = format.SampleBits();
     const size_t samples = size_t(width) * channels;
-    if (bits == 8) {
-        for (size_t i = channels; i < samples; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - channels]);
+    if (bits == 8 && samples >= channels) {
+        switch (channels) {
+            case 1: return AddBytesAcross<1>(row, samples);
+            case 2: return AddBytesAcross<2>(row, samples);
+            case 3: return AddBytesAcross<3>(row, samples);
+            default: return AddBytesAcross<4>(row, samples);
+        }
     } else if (bits == 16) {
         for (size_t i = channels; i < samples; ++i) {
             const uint16_t sum = Load<uint16_t>(row + 2 * i, format.order) +
