@@ -54,7 +54,11 @@ uint32_t SectorChain::At(TMS_OLEHeader& header, size_t index) {
             ended_ = true;
             return kEndOfChain;
         }
-        if (sectors_.size() >= header.MaxChain(isMini_)) Raise(kBrokenFile);
+        const uint32_t limit = header.MaxChain(isMini_);
+        if (next >= limit) Raise(isMini_ ? kSectorBeyondTable : kBrokenFile);
+        if (seen_.empty()) seen_.resize(limit);
+        if (seen_[next]) Raise(kBrokenFile);
+        seen_[next] = true;
         sectors_.push_back(next);
     }
     return sectors_[index];

@@ -35,7 +35,7 @@ struct DirectoryRecord {
 class TMS_OLEHeader;
 
 // The sectors of one chain, found once, in order, and kept: a stream is read anywhere without walking its
-// chain from the start again. A chain longer than the file has sectors loops, and is broken.
+// chain from the start again. A chain that comes back to a sector loops, and is broken.
 class SectorChain {
 public:
     SectorChain(uint32_t start, bool isMini) : start_(start), isMini_(isMini) {}
@@ -48,6 +48,7 @@ private:
     bool isMini_;
     bool ended_ = false;
     std::vector<uint32_t> sectors_;
+    std::vector<bool> seen_;
 };
 
 class TMS_OLEHeader {

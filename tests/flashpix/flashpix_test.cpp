@@ -1,0 +1,256 @@
+#include <cmath>
+
+#include "frame/bytes/endian.h"
+#include "frame/host/user_data.h"
+#include "tests/flashpix/builder.h"
+#include "tests/support/oracles.h"
+
+namespace zv::test {
+namespace {
+
+constexpr FourCC kImporter = "FPix"_cc;
+
+Image Noise(int width, int height, int channels, uint32_t seed = 1) {
+    const Data bytes = RandomBytes(size_t(width) * height * 3, seed);
+    return MakeImage(width, height, [&](int x, int y) {
+        const uint8_t* p = &bytes[(size_t(y) * width + x) * 3];
+        return channels == 1 ? Pixel(p[0], p[0], p[0]) : Pixel(p[0], p[1], p[2]);
+    });
+}
+
+Result DrawLevel(Bytes file, uint32_t index, Image* out) {
+    const Importer importer(kImporter, file);
+    TRY(Call(importer, importer::SetImageIndex, index));
+    return importer.Draw(out);
+}
+
+class FlashPix : public HostTest {};
+
+// Sizes that need a level more than plain halving would count, a row of more than 16384 bytes, grey and
+// colour with opacity.
+TEST_F(FlashPix, DrawsRawTilesOfEveryLevel) {
+    struct Case {
+        int width, height, channels;
+        size_t levels;
+    };
+    for (const Case& c :
+         {Case{129, 70, 3, 3}, Case{1030, 20, 1, 6}, Case{4400, 66, 3, 8}, Case{100, 90, 4, 2}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        std::vector<Image> levels;
+        const Data file =
+            FlashPixFile({.image = Noise(c.width, c.height, c.channels), .channels = c.channels}, &levels);
+        ASSERT_EQ(levels.size(), c.levels);
+        const Importer importer(kImporter, file);
+        uint32_t count = 0;
+        ASSERT_OK(Call(importer, importer::ImageCount, &count));
+        EXPECT_EQ(count, c.levels);
+        EXPECT_TRUE(SameImage(importer.Drawn(), levels.back()));
+        Image level;
+        ASSERT_OK(DrawLevel(file, 2, &level));
+        EXPECT_TRUE(SameImage(level, levels[1]));
+    }
+}
+
+TEST_F(FlashPix, ReadsInMemoryThroughTheLoadingProcedureAndFromTheMiniStream) {
+    const Image image = Noise(150, 70, 3);
+    for (uint32_t cutoff : {4096u, 0u}) {
+        const Data file = FlashPixFile({.image = image, .miniCutoff = cutoff});
+        ForEachDelivery([&] {
+            Image drawn;
+            ASSERT_OK(Importer(kImporter, file).Draw(&drawn));
+            EXPECT_TRUE(SameImage(drawn, image));
+        });
+    }
+}
+
+TEST_F(FlashPix, FillsSingleColourTiles) {
+    for (int channels : {3, 1}) {
+        const Image image = MakeImage(200, 130, [&](int x, int y) {
+            const uint8_t value = static_cast<uint8_t>(40 * (x / 64) + 70 * (y / 64));
+            return channels == 1 ? Pixel(value, value, value) : Pixel(value, 255 - value, x / 64 * 60);
+        });
+        const Data file = FlashPixFile({.image = image, .channels = channels, .coding = Coding::kFlat});
+        EXPECT_TRUE(SameImage(Importer(kImporter, file).Drawn(), image));
+    }
+}
+
+// What libjpeg makes of each tile with the tables in front of it.
+Image DecodedTiles(const Image& image) {
+    Image expected = image;
+    for (int top = 0; top < image.height; top += 64) {
+        for (int left = 0; left < image.width; left += 64) {
+            const SharedTile shared = EncodeSharedTile(MakeImage(64, 64, [&](int x, int y) {
+                return image.At(std::min(left + x, image.width - 1), std::min(top + y, image.height - 1));
+            }));
+            Data whole(shared.tables.begin(), shared.tables.end() - 2);
+            whole.insert(whole.end(), shared.tile.begin() + 2, shared.tile.end());
+            const Image tile = ReadJPEG(whole);
+            for (int y = top; y < std::min(top + 64, image.height); ++y) {
+                for (int x = left; x < std::min(left + 64, image.width); ++x)
+                    expected.At(x, y) = tile.At(x - left, y - top);
+            }
+        }
+    }
+    return expected;
+}
+
+TEST_F(FlashPix, DecodesJPEGTilesWithTheirOwnOrSharedTables) {
+    const Image image = Gradient(150, 100);
+    const Image expected = DecodedTiles(image);
+    for (Coding coding : {Coding::kJPEG, Coding::kSharedJPEG}) {
+        const Data file = FlashPixFile({.image = image, .coding = coding});
+        ForEachDelivery([&] {
+            Image drawn;
+            ASSERT_OK(Importer(kImporter, file).Draw(&drawn));
+            EXPECT_TRUE(SameImage(drawn, expected, 1));
+        });
+    }
+}
+
+TEST_F(FlashPix, ReportsABrokenJPEGTile) {
+    CompoundFile streams = FlashPixStreams({.image = Gradient(128, 64), .coding = Coding::kSharedJPEG});
+    Data& data = streams.streams["Data Object Store 000001/Resolution 0001/Subimage 0000 Data"];
+    const std::array<uint8_t, 5> frame{0xFF, 0xC0, 0x00, 0x11, 0x08};
+    const auto found = std::ranges::search(data, frame);
+    ASSERT_FALSE(found.empty());
+    found[4] = 3;
+    Image drawn;
+    EXPECT_EQ(Importer(kImporter, streams.Build()).Draw(&drawn), kBadImageData);
+}
+
+TEST_F(FlashPix, DescribesLevelsAndTheViewAtItsDisplaySize) {
+    const Data file = FlashPixFile({.image = Noise(300, 200, 3)});
+    for (auto [index, width, height] : {std::tuple{1, 300, 200}, {2, 75, 50}, {3, 150, 100}, {4, 300, 200}}) {
+        const Importer importer(kImporter, file);
+        ASSERT_OK(Call(importer, importer::SetImageIndex, uint32_t(index)));
+        const OwnedDesc desc = importer.Desc();
+        EXPECT_EQ(desc->codecType, "fpix"_cc);
+        EXPECT_EQ(std::pair(int(desc->width), int(desc->height)), std::pair(width, height)) << index;
+        EXPECT_EQ(desc->depth, 24);
+    }
+
+    // A display size of a little over 2.5 by 2 inches, in centimetres.
+    const std::map<uint32_t, PropertyInput> display{
+        {0x01000004, 5.09f}, {0x01000005, 6.36f}, {0x01000006, 2u}};
+    const Data shown = FlashPixFile({.image = Noise(300, 200, 1), .channels = 1, .contents = display});
+    const OwnedDesc desc = Importer(kImporter, shown).Desc();
+    EXPECT_EQ(std::pair(int(desc->width), int(desc->height)), std::pair(180, 144));
+    EXPECT_EQ(desc->depth, 40);
+}
+
+TEST_F(FlashPix, GivesItsTitleAndWholeProfile) {
+    Data profile = RandomBytes(3000);
+    const Data file = FlashPixFile({.image = Noise(70, 40, 3), .title = u"A harbour", .profile = profile});
+    const Importer importer(kImporter, file);
+    OwnedUserData list;
+    ASSERT_OK(HostUserDataNew(list.Out()));
+    ASSERT_OK(Call(importer, importer::GetMetadata, list));
+    uint32_t count = 0;
+    ASSERT_OK(Call(importer, importer::ImageCount, &count));
+    const OwnedHandle text = HandleOf({});
+    ASSERT_OK(HostUserDataGetText(list, text, TextItemType("nam"), 1));
+    EXPECT_EQ(TextOf(ContentsOf(text)), "A harbour");
+    OwnedHandle got;
+    ASSERT_OK(Call(importer, importer::GetColorProfile, got.Out()));
+    EXPECT_EQ(DataOf(got), profile);
+
+    const Importer plain(kImporter, FlashPixFile({.image = Noise(70, 40, 3), .profile = Data{}}));
+    ASSERT_OK(Call(plain, importer::GetColorProfile, got.Out()));
+    EXPECT_EQ(got.Get(), nullptr);
+}
+
+TEST_F(FlashPix, ConvertsPhotoYccThroughTheDisplayCurve) {
+    const Image ramp = MakeImage(200, 64, [](int x, int) { return Pixel(x, 156, 137); });
+    const Image drawn = Importer(kImporter, FlashPixFile({.image = ramp, .space = 2})).Drawn();
+    for (auto [x, value] : {std::pair{0, 0}, {50, 81}, {100, 172}, {150, 233}}) {
+        EXPECT_EQ(drawn.At(x, 10), Pixel(value, value, value)) << x;
+    }
+}
+
+TEST_F(FlashPix, AppliesTheViewsContrastAndSharpening) {
+    const Image image = MakeImage(100, 80, [](int x, int y) { return Pixel(110, x < 50 ? 60 : 200, y); });
+    const Image contrasted =
+        Importer(kImporter, FlashPixFile({.image = image, .transform = {{0x10000005, 2.0f}}})).Drawn();
+    // 256 x 0.43 x (v / 256 / 0.43)^2
+    EXPECT_EQ(contrasted.At(0, 0) >> 16 & 0xFF, 109u);
+
+    const Image sharpened =
+        Importer(kImporter, FlashPixFile({.image = image, .transform = {{0x10000002, 1.0f}}})).Drawn();
+    EXPECT_EQ(sharpened.At(10, 40), image.At(10, 40));
+    EXPECT_LT(sharpened.At(49, 40) >> 8 & 0xFF, 60u);
+    EXPECT_GT(sharpened.At(50, 40) >> 8 & 0xFF, 200u);
+}
+
+TEST_F(FlashPix, ValidatesCompoundFilesByTheirRootClass) {
+    CompoundFile streams = FlashPixStreams({.image = Noise(70, 40, 3)});
+    for (auto [rootClass, wanted] : {std::pair{kImageViewClass, true}, {ClassId{1}, false}}) {
+        streams.rootClass = rootClass;
+        bool valid = !wanted;
+        EXPECT_OK(Call(Importer(kImporter, streams.Build()), importer::Validate, &valid));
+        EXPECT_EQ(valid, wanted);
+    }
+    bool valid = true;
+    EXPECT_OK(Call(Importer(kImporter, RandomBytes(600)), importer::Validate, &valid));
+    EXPECT_FALSE(valid);
+}
+
+// Each damage must end in an error, soon, and without harm.
+TEST_F(FlashPix, RefusesBrokenStructures) {
+    const FlashPixInput input{.image = Noise(200, 100, 3)};
+    CompoundFile::Layout layout;
+    const Data good = FlashPixFile(input, nullptr, &layout);
+    const std::string data = "Data Object Store 000001/Resolution 0002/Subimage 0000 Data";
+    const uint32_t dataSector = layout.firstSector[data];
+    const uint32_t dataEntry = layout.entry[data];
+    const auto entryAt = [&](uint32_t entry, size_t field) {
+        return EntryOffset(layout.directorySector, entry) + field;
+    };
+
+    struct Damage {
+        const char* what;
+        size_t offset;
+        uint32_t value;
+    };
+    for (const Damage& damage : {
+             Damage{"a sector chain that loops", FatEntryOffset(dataSector + 1), dataSector},
+             Damage{"siblings that loop", entryAt(1, 72), 1},
+             Damage{"a chain that ends before its stream", FatEntryOffset(dataSector + 3), 0xFFFFFFFE},
+             Damage{"a stream that starts in the header's FAT", entryAt(dataEntry, 116), 0},
+             Damage{"a FAT larger than the file", 44, 0x10000000},
+             Damage{"a mini stream outside the mini FAT", entryAt(layout.entry["\5Global Info"], 116),
+                    0xFFFF00},
+             Damage{"a FAT sector beyond the header's", FatEntryOffset(dataSector + 3), 0x7FFFFF},
+         }) {
+        SCOPED_TRACE(damage.what);
+        Data file = good;
+        StoreLittle(&file[damage.offset], damage.value);
+        const Importer importer(kImporter, file);
+        OwnedDesc desc;
+        Image drawn;
+        const Result described = Call(importer, importer::GetImageDesc, desc.Out());
+        EXPECT_TRUE(described != kOk || importer.Draw(&drawn) != kOk);
+    }
+
+    CompoundFile streams = FlashPixStreams(input);
+    Data count(4);
+    StoreLittle<uint32_t>(count.data(), 0x7FFFFFFF);
+    streams.streams["\5Global Info"] =
+        PropertySet({{0x10100, RawValue{0x100C, count}}, {0x10101, 1u}, {0x10102, 0u}, {0x10103, 0u}});
+    OwnedDesc desc;
+    EXPECT_EQ(Call(Importer(kImporter, streams.Build()), importer::GetImageDesc, desc.Out()),
+              kUnreadableFile);
+}
+
+TEST_F(FlashPix, DecompressorLeavesTheSizeAndComparesWhatItRead) {
+    const OwnedInstance codec = Open(kDecompressorType, "fpix"_cc);
+    const OwnedDesc desc = NewDesc({.codecType = "fpix"_cc, .width = 8, .height = 8, .depth = 24});
+    uint32_t size = 77;
+    EXPECT_OK(Call(codec, codec::CompressedImageSize, desc, nullptr, 0, nullptr, &size));
+    EXPECT_EQ(size, 77u);
+    bool same = true;
+    EXPECT_OK(Call(codec, codec::CompareDescriptions, desc, &same));
+    EXPECT_FALSE(same);
+}
+
+}  // namespace
+}  // namespace zv::test
