@@ -7,9 +7,6 @@
 namespace zv::flashpix {
 namespace {
 
-constexpr ClassId kImageViewClass{0x00, 0x67, 0x61, 0x56, 0x54, 0xC1, 0xCE, 0x11,
-                                  0x85, 0x53, 0x00, 0xAA, 0x00, 0xA1, 0xF9, 0x5B};
-
 constexpr uint32_t kChannelOpacity = 0x7FFE;
 constexpr uint32_t kSpaceNone = 0;
 constexpr uint32_t kSpaceMonochrome = 1;

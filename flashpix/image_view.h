@@ -8,6 +8,10 @@
 
 namespace zv::flashpix {
 
+// The class of a FlashPix file's root storage.
+inline constexpr ClassId kImageViewClass{0x00, 0x67, 0x61, 0x56, 0x54, 0xC1, 0xCE, 0x11,
+                                         0x85, 0x53, 0x00, 0xAA, 0x00, 0xA1, 0xF9, 0x5B};
+
 // The descriptive metadata of the Image Info set: each field that the file has, in the form that its id
 // calls for.
 struct InfoBlock {

@@ -184,9 +184,7 @@ bool FPXGetStorageInfo(const TFPX_OLEStorage& storage, ClassId* clsid) {
 }
 
 bool FPXIsImageViewClass(const ClassId& clsid) {
-    constexpr ClassId kImageView{0x00, 0x67, 0x61, 0x56, 0x54, 0xC1, 0xCE, 0x11,
-                                 0x85, 0x53, 0x00, 0xAA, 0x00, 0xA1, 0xF9, 0x5B};
-    return clsid == kImageView;
+    return clsid == kImageViewClass;
 }
 
 Result FPXOpenImageView(std::unique_ptr<TBasicSpooler> spooler, std::unique_ptr<TImageViewObject>* out) {

@@ -182,17 +182,21 @@ Data PropertySet(const std::map<uint32_t, PropertyInput>& values) {
     return set.Append(body.Build()).Build();
 }
 
-SharedTile EncodeSharedTile(const Image& tile) {
+SharedTile EncodeSharedTile(const Image& tile, int channels, bool asStored) {
     jpeg_error_mgr errors;
     jpeg_compress_struct state{};
     state.err = jpeg_std_error(&errors);
     jpeg_create_compress(&state);
     state.image_width = state.image_height = 64;
-    state.input_components = 4;
-    state.in_color_space = JCS_EXT_XRGB;
+    state.input_components = channels == 4 ? 4 : 3;
+    state.in_color_space = channels == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&state);
+    // Four channels as CMYK: their YCCK form is YCbCr of the inverted first three, then the fourth.
+    jpeg_set_colorspace(&state,
+                        channels == 4 ? (asStored ? JCS_CMYK : JCS_YCCK) : (asStored ? JCS_RGB : JCS_YCbCr));
     jpeg_set_quality(&state, 90, TRUE);
-    state.comp_info[0].h_samp_factor = state.comp_info[0].v_samp_factor = 1;
+    for (int i = 0; i < state.num_components; ++i)
+        state.comp_info[i].h_samp_factor = state.comp_info[i].v_samp_factor = 1;
 
     const auto written = [](unsigned char* buffer, unsigned long size) {
         const Owner<unsigned char*, std::free> owner(buffer);
@@ -209,9 +213,18 @@ SharedTile EncodeSharedTile(const Image& tile) {
     jpeg_mem_dest(&state, &buffer, &size);
     jpeg_suppress_tables(&state, TRUE);
     jpeg_start_compress(&state, FALSE);
-    Data row(4 * 64);
+    Data row;
     for (int y = 0; y < 64; ++y) {
-        for (int x = 0; x < 64; ++x) StoreBig(&row[4 * x], tile.At(x, y));
+        row.clear();
+        for (int x = 0; x < 64; ++x) {
+            const uint32_t pixel = tile.At(x, y);
+            std::array<uint8_t, 3> colour{uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel)};
+            if (channels == 4 && !asStored) {
+                for (uint8_t& c : colour) c = 255 - c;
+            }
+            row.insert(row.end(), colour.begin(), colour.end());
+            if (channels == 4) row.push_back(uint8_t(pixel >> 24));
+        }
         uint8_t* rows = row.data();
         jpeg_write_scanlines(&state, &rows, 1);
     }
@@ -311,7 +324,7 @@ CompoundFile FlashPixStreams(const FlashPixInput& input, std::vector<Image>* out
                     channels.resize(4);
                     table.U32(0).U32(0).U32(1).U32(LoadLittle<uint32_t>(channels.data()));
                 } else if (input.coding == Coding::kJPEG || input.coding == Coding::kSharedJPEG) {
-                    const SharedTile shared = EncodeSharedTile(tile);
+                    const SharedTile shared = EncodeSharedTile(tile, input.channels, input.jpegAsStored);
                     const bool sharesTables = input.coding == Coding::kSharedJPEG;
                     if (sharesTables && !hasTables) {
                         contents[0x03010001] = shared.tables;
@@ -326,7 +339,7 @@ CompoundFile FlashPixStreams(const FlashPixInput& input, std::vector<Image>* out
                     table.U32(uint32_t(data.size()))
                         .U32(uint32_t(bytes.size()))
                         .U32(2)
-                        .U32((sharesTables ? 1u << 24 : 0) | 0x00011100);
+                        .U32((sharesTables ? 1u << 24 : 0) | (input.jpegAsStored ? 0 : 0x10000) | 0x1100);
                     data.insert(data.end(), bytes.begin(), bytes.end());
                 } else {
                     Data bytes;

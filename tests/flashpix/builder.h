@@ -60,6 +60,7 @@ struct FlashPixInput {
     std::map<uint32_t, PropertyInput> transform{};
     std::map<uint32_t, PropertyInput> contents{};  // more of the Image Contents
     uint32_t miniCutoff = 4096;
+    bool jpegAsStored = false;  // JPEG channels as they are, without YCbCr
 };
 
 // The file, and its levels, smallest first: each the even pixels of the next.
@@ -67,11 +68,12 @@ Data FlashPixFile(const FlashPixInput& input, std::vector<Image>* levels = nullp
                   CompoundFile::Layout* layout = nullptr);
 CompoundFile FlashPixStreams(const FlashPixInput& input, std::vector<Image>* levels = nullptr);
 
-// A 64x64 JPEG tile and the tables it leaves out, each a whole stream.
+// A 64x64 JPEG tile and the tables it leaves out, each a whole stream. Colour is coded as YCbCr made from
+// RGB, or with `asStored` the channels as they are; four channels put the opacity last.
 struct SharedTile {
     Data tables;
     Data tile;
 };
-SharedTile EncodeSharedTile(const Image& tile);
+SharedTile EncodeSharedTile(const Image& tile, int channels = 3, bool asStored = false);
 
 }  // namespace zv::test

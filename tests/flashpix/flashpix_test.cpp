@@ -107,6 +107,23 @@ TEST_F(FlashPix, DecodesJPEGTilesWithTheirOwnOrSharedTables) {
     }
 }
 
+// PhotoYCC and colour with opacity, whose channels the tiles keep as they are or as YCbCr.
+TEST_F(FlashPix, DecodesJPEGTilesOfEveryKind) {
+    const Image ycc = MakeImage(130, 64, [](int x, int y) { return Pixel(x + y, 156, 137); });
+    const Image fromRaw = Importer(kImporter, FlashPixFile({.image = ycc, .space = 2})).Drawn();
+    const Data yccTiles =
+        FlashPixFile({.image = ycc, .space = 2, .coding = Coding::kSharedJPEG, .jpegAsStored = true});
+    EXPECT_TRUE(SameImage(Importer(kImporter, yccTiles).Drawn(), fromRaw, 3));
+
+    const Image opaque = Gradient(100, 70);
+    for (bool asStored : {false, true}) {
+        SCOPED_TRACE(asStored ? "as stored" : "YCbCr");
+        const Data file =
+            FlashPixFile({.image = opaque, .channels = 4, .coding = Coding::kJPEG, .jpegAsStored = asStored});
+        EXPECT_TRUE(SameImage(Importer(kImporter, file).Drawn(), opaque, 4));
+    }
+}
+
 TEST_F(FlashPix, ReportsABrokenJPEGTile) {
     CompoundFile streams = FlashPixStreams({.image = Gradient(128, 64), .coding = Coding::kSharedJPEG});
     Data& data = streams.streams["Data Object Store 000001/Resolution 0001/Subimage 0000 Data"];
