@@ -4,6 +4,7 @@
 #include "frame/host/data.h"
 #include "frame/text_records.h"
 #include "movie/eat_text.h"
+#include "movie/keywords.h"
 
 namespace zv::movie {
 namespace {
@@ -25,6 +26,8 @@ enum Item {
     kUnderlineBox = 10,
     kOutlineBox = 11,
     kShadowBox = 12,
+    kTextColorSwatch = 13,
+    kBackColorSwatch = 14,
     kAutomaticHeight = 15,
     kFixedHeight = 16,
     kHeightField = 17,
@@ -171,6 +174,15 @@ Result OnHit(EatText& self, Dialog dialog, int item) {
             if (const int32_t chosen = HostDlgGetValue(dialog, item); chosen >= 1 && chosen <= 4)
                 fields.justification = kJustificationOfItem[chosen - 1];
             return kOk;
+        case kTextColorSwatch:
+        case kBackColorSwatch: {
+            HostRGB& color = item == kTextColorSwatch ? style.color : fields.background;
+            const HostString prompt = TextDescriptorKeyword(
+                self.keywordList, item == kTextColorSwatch ? kTextColorPrompt : kBackColorPrompt, false);
+            HostRGB picked;
+            if (HostUtilPickColor(prompt.View(), color, &picked)) color = picked;
+            return kOk;
+        }
         case kPlainBox: style.face = 0; break;
         case kBoldBox:
         case kItalicBox:

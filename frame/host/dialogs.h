@@ -54,6 +54,10 @@ void HostDlgSetEnabled(Dialog dialog, int item, bool enabled);
 HostString HostDlgGetText(Dialog dialog, int item);  // of a pop-up: that of the chosen entry
 void HostDlgSetText(Dialog dialog, int item, std::string_view text);
 
+// The colour picker. Without a window it takes the next event of the queue: a kChoose whose value is
+// 0xRRGGBB picks that colour, any other event cancels. True when a colour was picked.
+bool HostUtilPickColor(std::string_view prompt, const HostRGB& current, HostRGB* out);
+
 // From the menu resource of that id in the open resource files.
 Result HostMenuLoad(ResourceId id, Menu* out);
 void HostMenuDispose(Menu menu);

@@ -5,6 +5,7 @@
 // medium's in its own. A track is a list of edits, each of which shows a stretch of its medium, or nothing.
 #pragma once
 
+#include "frame/host/drawing.h"
 #include "frame/host/math.h"
 #include "frame/host/movie_components.h"
 
@@ -118,6 +119,12 @@ Result HostMediaGetSample(Media media, TimeValue time, Handle data, Handle descr
 uint32_t HostMediaDescriptionCount(Media media);
 Result HostMediaGetDescription(Media media, uint32_t index, Handle out);
 Result HostMediaSetDescription(Media media, uint32_t index, Handle description);
+
+// The picture shown at a time: version 2 PICT data of the frame's pixels. A track's is at its size (at the
+// image's, when it has none); the movie's at its box, with each enabled track drawn where its matrix puts
+// it. Only media of images ('vide', whose descriptions are image descriptions) draw.
+Result HostTrackGetPict(Track track, TimeValue time, Picture* out);
+Result HostMovieGetPict(Movie movie, TimeValue time, Picture* out);
 
 // The medium's handler ('mhlr', its type), opened at the first asking and closed with the medium; it knows
 // the medium that it serves. kCannotOpenComponent when the host has none for the type.

@@ -148,6 +148,18 @@ void* HostWinGetRefValue(Dialog dialog) {
     return dialog->refValue;
 }
 
+bool HostUtilPickColor(std::string_view, const HostRGB& current, HostRGB* out) {
+    *out = current;
+    if (pendingEvents.empty()) return false;
+    const DialogEvent event = pendingEvents.front();
+    pendingEvents.pop_front();
+    if (event.kind != DialogEvent::Kind::kChoose) return false;
+    const auto value = static_cast<uint32_t>(event.value);
+    *out = HostRGB::FromBytes(static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
+                              static_cast<uint8_t>(value));
+    return true;
+}
+
 void HostDlgPostEvent(const DialogEvent& event) {
     pendingEvents.push_back(event);
 }

@@ -351,6 +351,8 @@ TEST_F(TextMovies, DialogsChooseTheSettings) {
 
     // The importer's choices hold over the descriptor's.
     HostDlgPostEvent({.kind = DialogEvent::Kind::kClick, .item = 8});
+    HostDlgPostEvent({.kind = DialogEvent::Kind::kClick, .item = 13});
+    HostDlgPostEvent({.kind = DialogEvent::Kind::kChoose, .value = 0xFF8000});
     HostDlgPostEvent({.kind = DialogEvent::Kind::kType, .item = 4, .text = HostString("30")});
     HostDlgPostEvent({.kind = DialogEvent::Kind::kClick, .item = kOkItem});
     ASSERT_OK(Call(importer, movie_importer::SettingsDialog, nullptr, nullptr, &cancelled));
@@ -362,6 +364,7 @@ TEST_F(TextMovies, DialogsChooseTheSettings) {
     const HostStyleRun run = ReadStyleRun(reader);
     EXPECT_EQ(run.size, 30);
     EXPECT_EQ(run.face, kBold);
+    EXPECT_EQ(run.color, (HostRGB{65535, 32896, 0}));
 }
 
 }  // namespace

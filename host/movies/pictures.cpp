@@ -1,0 +1,127 @@
+// The picture that a track or a movie shows at a time: its image samples drawn into an offscreen, which
+// becomes version 2 PICT data of unpacked direct pixels.
+#include "frame/bytes/writer.h"
+#include "frame/host/imaging.h"
+#include "frame/pixel_rows.h"
+#include "host/movies/records.h"
+
+namespace zv {
+namespace {
+
+constexpr int kDirectDepth = 32;
+constexpr int kLargestWidth = 0x7FFF / 4;  // so that a row's byte count fits its 15 bits
+
+// Draws the image that the track shows at `time`, if any, into `frame` of the current offscreen.
+Result DrawTrack(Track track, TimeValue time, const PixMap& destination, const HostRect& frame) {
+    const Media media = HostTrackGetMedia(track);
+    if (HostMediaGetType(media) != kVideoMediaType) return kOk;
+    const TimeValue mediaTime = HostTrackTimeToMediaTime(track, time);
+    if (mediaTime < 0) return kOk;
+    OwnedHandle data, description;
+    TRY(HostMemNewBlock(0, data.Out()));
+    TRY(HostMemNewBlock(0, description.Out()));
+    MediaSampleInfo sample;
+    TRY(HostMediaGetSample(media, mediaTime, data, description, &sample));
+    if (HostMemBlockSize(description) < sizeof(ImageDesc)) return kBadImageDesc;
+    const ImageDescHandle desc(description.Get());
+    const HostMatrix matrix = HostMatrixFromRects(desc->Bounds(), frame);
+    const HandleLock lock(data);
+    return HostImgDecompressEx(
+        {.desc = desc, .data = lock.Contents(), .destination = &destination, .matrix = &matrix});
+}
+
+// Where a track lies in its movie.
+HostRect PlacedRect(Track track) {
+    Fixed width = 0, height = 0;
+    HostTrackGetDimensions(track, &width, &height);
+    HostRect rect = HostRect::OfSize(width >> 16, height >> 16);
+    HostMatrixTransformRect(HostTrackGetMatrix(track), &rect);
+    return rect;
+}
+
+Result WritePicture(const PixMap& pixels, Picture* out) {
+    const HostRect frame = pixels.frameRect.AtOrigin();
+    const int width = frame.Width();
+    const int height = frame.Height();
+    if (width <= 0 || height <= 0 || width > kLargestWidth) return kBadParameter;
+    const uint16_t rowBytes = static_cast<uint16_t>(width * 4);
+
+    FieldWriter<128> head;
+    head.U16(0).Rect(frame).U16(0x0011).U16(0x02FF);
+    head.U16(0x0C00).U16(0xFFFE).U16(0).U32(72 << 16).U32(72 << 16).Rect(frame).U32(0);
+    head.U16(0x0001).U16(10).Rect(frame);
+    head.U16(0x009A).U32(0xFF).U16(rowBytes | 0x8000).Rect(frame);
+    head.U16(0).U16(1).U32(0).U32(72 << 16).U32(72 << 16).U16(16).U16(kDirectDepth).U16(3).U16(8);
+    head.U32(0).U32(0).U32(0);
+    head.Rect(frame).Rect(frame).U16(0);
+
+    OwnedHandle picture;
+    TRY(HostMemBlockFromBytes(head, picture.Out()));
+    const PixelRows rows = RowsOf(pixels);
+    for (int y = 0; y < height; ++y) TRY(HostMemAppendBytes(picture, {rows[y], rowBytes}));
+    TRY(HostMemAppendBytes(picture, FieldWriter<2>().U16(0x00FF)));
+    // The size word holds the low 16 bits of the whole size.
+    picture->data[0] = static_cast<uint8_t>(HostMemBlockSize(picture) >> 8);
+    picture->data[1] = static_cast<uint8_t>(HostMemBlockSize(picture));
+    *out = picture.Release();
+    return kOk;
+}
+
+Result NewFrame(const HostRect& frame, OwnedOffscreen& offscreen) {
+    if (frame.IsEmpty()) return kBadParameter;
+    TRY(HostImgNewOffscreen(offscreen.Out(), kDirectDepth, frame.AtOrigin()));
+    const PortScope port(offscreen);
+    return HostDrawEraseRect(frame.AtOrigin());
+}
+
+}  // namespace
+
+Result HostTrackGetPict(Track track, TimeValue time, Picture* out) {
+    *out = nullptr;
+    if (!track) return kBadParameter;
+    HostRect frame = PlacedRect(track).AtOrigin();
+    if (frame.IsEmpty()) {
+        // A track without a size shows its image at the image's.
+        OwnedHandle description;
+        TRY(HostMemNewBlock(0, description.Out()));
+        MediaSampleInfo sample;
+        const TimeValue mediaTime = HostTrackTimeToMediaTime(track, time);
+        if (mediaTime < 0) return kNoSampleAtTime;
+        TRY(HostMediaGetSample(HostTrackGetMedia(track), mediaTime, nullptr, description, &sample));
+        if (HostMemBlockSize(description) < sizeof(ImageDesc)) return kBadImageDesc;
+        frame = ImageDescHandle(description.Get())->Bounds();
+    }
+    OwnedOffscreen offscreen;
+    TRY(NewFrame(frame, offscreen));
+    TRY(DrawTrack(track, time, offscreen->pixMap, frame));
+    return WritePicture(offscreen->pixMap, out);
+}
+
+Result HostMovieGetPict(Movie movie, TimeValue time, Picture* out) {
+    *out = nullptr;
+    if (!movie) return kBadParameter;
+    HostRect box = HostMovieGetBox(movie);
+    if (box.IsEmpty()) {
+        for (uint32_t i = 1; i <= HostMovieTrackCount(movie); ++i) {
+            const HostRect placed = PlacedRect(HostMovieIndTrack(movie, i));
+            box = box.IsEmpty()
+                      ? placed
+                      : HostRect{std::min(box.top, placed.top), std::min(box.left, placed.left),
+                                 std::max(box.bottom, placed.bottom), std::max(box.right, placed.right)};
+        }
+    }
+    OwnedOffscreen offscreen;
+    TRY(NewFrame(box, offscreen));
+    // Tracks draw in their order, each where its matrix puts it.
+    for (uint32_t i = 1; i <= HostMovieTrackCount(movie); ++i) {
+        const Track track = HostMovieIndTrack(movie, i);
+        if (!HostTrackIsEnabled(track)) continue;
+        HostRect placed = PlacedRect(track);
+        placed = HostRect::Of(placed.top - box.top, placed.left - box.left, placed.bottom - box.top,
+                              placed.right - box.left);
+        if (!placed.IsEmpty()) TRY(DrawTrack(track, time, offscreen->pixMap, placed));
+    }
+    return WritePicture(offscreen->pixMap, out);
+}
+
+}  // namespace zv
