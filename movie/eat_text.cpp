@@ -122,9 +122,12 @@ Result EatTextSetExtraData(EatText& self, Handle data, FourCC type) {
     if (type != "styl"_cc) return kBadExtraDataType;
     self.styleRuns.Reset();
     if (!data) return kOk;
-    std::array<HostStyleRun, 256> runs;
+    const int16_t stored = ByteReader(ContentsOf(data)).I16();
+    if (stored < 0) return kBadParameter;
+    HostArray<HostStyleRun> runs;
+    TRY(runs.Allocate(std::max<size_t>(stored, 1)));
     size_t count = 0;
-    TRY(ReadStyleBlock(ContentsOf(data), runs, &count));
+    TRY(ReadStyleBlock(ContentsOf(data), runs.Span(), &count));
     return HostMemBlockFromBytes(
         {reinterpret_cast<const uint8_t*>(runs.data()), count * sizeof(HostStyleRun)}, self.styleRuns.Out());
 }
@@ -181,6 +184,7 @@ Result EatTextGetSettings(EatText& self, AtomContainer& out) {
 }
 
 Result EatTextSetSettings(EatText& self, AtomContainer settings) {
+    if (!settings) return kBadParameter;
     const Atom root = HostAtomFindChildById(settings, kRootAtom, kSettingsRoot, 1);
     if (root == kNoAtom) return kOk;
     if (const Atom size = HostAtomFindChildById(settings, root, kSizeAtom, 1); size != kNoAtom) {

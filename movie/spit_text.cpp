@@ -94,6 +94,7 @@ Result SpitTextGetSettings(SpitText& self, AtomContainer& out) {
 }
 
 Result SpitTextSetSettings(SpitText& self, AtomContainer settings) {
+    if (!settings) return kBadParameter;
     const Atom root = HostAtomFindChildById(settings, kRootAtom, kSettingsRoot, 1);
     if (root == kNoAtom) return kOk;
     std::array<uint8_t, 4> value{};

@@ -20,7 +20,6 @@ constexpr FourCC kTx3gFormat = "tx3g"_cc;
 constexpr FourCC kPlainTextFormat = "teXt"_cc;
 constexpr HostRGB kNeverWritten{1, 1, 1};
 constexpr uint32_t kJumpAction = 6146;
-constexpr size_t kMaxRuns = INT16_MAX;
 
 bool IsUnicode(uint32_t encoding) {
     return (encoding & 0xFFFF) == kUnicodeEncoding;
@@ -732,6 +731,8 @@ Result SpitTextExport(SpitText& self, TextOutput& output, Movie movie, Track tra
         static_cast<TimeValue>(std::min<int64_t>(int64_t{start} + std::max(duration, 1), INT32_MAX));
 
     const Result walked = Walk(e, start, end);
+    // The options describe the sample of an export of one sample only.
+    if (e.exported != 1) self.optionsRecord = {};
     SpitTextFlush(self, output);
     return FirstFailure(output.firstError, walked);
 }
