@@ -257,6 +257,46 @@ TEST_F(PhotoShop_CD, AStopFromTheProgressProcedureEndsTheDrawing) {
     EXPECT_EQ(count.ends, 1);
 }
 
+// A file of the host's own can pair any description with any data.
+TEST_F(PhotoShop_CD, TrustsNeitherItsDescriptionNorItsData) {
+    const Data random = RandomBytes(20000, 3);
+    const Data zeros(20000);
+    const std::vector<std::pair<FourCC, Data>> extras[] = {
+        {},
+        {{"chct"_cc, Data{0, 24}}},
+        {{"chct"_cc, Data{0xFF, 0xFF}}},
+        {{"rgbs"_cc, Data{0, 16}}, {"cspc"_cc, FileBuilder().U32(kARGB64).Build()}},
+        {{"rgbs"_cc, Data{0, 16}}, {"cspc"_cc, FileBuilder().U32(kAlphaGrey16).Build()}},
+        {{"cspc"_cc, FileBuilder().U32(kCMYK).Build()}, {"chct"_cc, Data{0, 5}}},
+        {{"rgbs"_cc, Data{0, 4}}},
+    };
+    for (const auto& [width, height] : {std::pair{1, 1}, {192, 128}, {3000, 7}}) {
+        for (const DepthCode depth : {1, 8, 16, 24, 32, 40}) {
+            for (const int16_t version : {0, 1, 3}) {
+                for (const auto& extensions : extras) {
+                    OwnedDesc desc = NewDesc({.codecType = kType,
+                                              .codecVersion = version,
+                                              .width = int16_t(width),
+                                              .height = int16_t(height),
+                                              .depth = depth});
+                    for (const auto& [type, payload] : extensions)
+                        Must(HostImgDescAddExtension(desc, payload, type));
+                    for (const PixelFormat format : {PixelFormat{32}, kARGB64, kAlphaGrey16, kCMYK}) {
+                        const OwnedOffscreen drawn = NewOffscreen(format, width, height);
+                        const Data& data = format == 32 ? zeros : random;
+                        const Result result =
+                            HostImgDecompressEx({.desc = desc, .data = data, .destination = &drawn->pixMap});
+                        EXPECT_TRUE(OneOf(result, kOk, kBadImageData, kBadParameter, kUnsupportedFeature,
+                                          kUnsupportedDepth))
+                            << testing::PrintToString(result) << " at depth " << depth << ", version "
+                            << version;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Rows that the clip does not need are not decoded, so damage there does not matter.
 TEST_F(PhotoShop_CD, DecodesOnlyTheRowsThatTheClipNeeds) {
     const Image image = Noise(6, 20);
