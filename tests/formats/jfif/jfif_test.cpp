@@ -207,6 +207,16 @@ TEST_F(JFIF, PassThroughReplacesTheSegmentsOfItsOwnKinds) {
     EXPECT_EQ(ReadJPEG(out), ReadJPEG(input));
 }
 
+TEST_F(JFIF, PassThroughWritesExifInTheChosenByteOrder) {
+    SetAtom("tife"_cc, {1});
+    ASSERT_OK(Call(writer, exporter::SetExif, true));
+    const Data input = Encode(Gradient(40, 30));
+    const Data out = PassedThrough(input);
+    EXPECT_EQ(MarkersOf(out), "E1 FE DB DB C0 C4 C4 C4 C4 DA D9 ");
+    EXPECT_TRUE(StartsWith(SegmentsOf(out)[0].payload, std::string_view("Exif\0\0II*\0", 10)));
+    EXPECT_EQ(ReadJPEG(out), ReadJPEG(input));
+}
+
 TEST_F(JFIF, KeptUserMarkersAreCopied) {
     SetAtom("cpum"_cc, {1});
     const Data input = WithSegments(Encode(Gradient(40, 30)), {{0xE1, std::string_view("Exif\0\0MM", 8)},
