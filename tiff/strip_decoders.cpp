@@ -112,7 +112,8 @@ Result TIFFDecodePackBitsStrip(DecodeContext& context, const Strip& strip) {
         }
         ConvertRow(format, strip.width, row.data(), strip.destination[y]);
     }
-    return kOk;
+    // A run that goes on past the last row would write beyond the strip.
+    return run.count > 0 && runsContinue ? kBadImageData : kOk;
 }
 
 }  // namespace zv::tiff

@@ -249,6 +249,10 @@ public:
         return *this;
     }
     TIFFBuilder& Short(uint16_t tag, uint32_t value) { return Entry(tag, 3, {value}); }
+    TIFFBuilder& Remove(uint16_t tag) {
+        entries_.erase(tag);
+        return *this;
+    }
     TIFFBuilder& Long(uint16_t tag, uint32_t value) { return Entry(tag, 4, {value}); }
     TIFFBuilder& Bytes(uint16_t tag, uint16_t type, const Data& bytes) {
         entries_[tag] = {type, {}, bytes, nullptr};
@@ -378,11 +382,66 @@ TEST_F(TIFFReading, DataThatTheFileDoesNotHoldIsBadImageData) {
 }
 
 TEST_F(TIFFReading, TilesOfNoSizeAreRefused) {
-    const Data tiled =
-        Grey().Entry(273, 4, {}).Short(322, 0).Short(323, 16).Long(324, 8).Long(325, 8).Build();
-    TIFFBuilder builder = Grey();
+    const auto tiled = [](uint32_t width) {
+        return Grey()
+            .Pixels(Data(256, 77))
+            .Remove(273)
+            .Remove(278)
+            .Remove(279)
+            .Short(322, width)
+            .Short(323, 16)
+            .Long(324, 8)
+            .Long(325, 256)
+            .Build();
+    };
+    EXPECT_EQ(Importer(kImporter, tiled(16)).Drawn().At(3, 1), Pixel(77, 77, 77));
     OwnedDesc desc;
-    EXPECT_EQ(Call(Importer(kImporter, tiled), importer::GetImageDesc, desc.Out()), kBadImageData);
+    EXPECT_EQ(Call(Importer(kImporter, tiled(0)), importer::GetImageDesc, desc.Out()), kBadImageData);
+}
+
+// In a bilevel row that is copied as it is, a PackBits run goes on into the next row, but not past the last.
+TEST_F(TIFFReading, PackBitsRunsCrossRowsButNotTheStrip) {
+    const auto bilevel = [](Data packed) {
+        const uint32_t size = static_cast<uint32_t>(packed.size());
+        return Grey()
+            .Pixels(std::move(packed))
+            .Short(256, 8)
+            .Short(258, 1)
+            .Short(259, 32773)
+            .Short(262, 0)
+            .Long(279, size)
+            .Build();
+    };
+    const Image drawn = Importer(kImporter, bilevel({1, 0xF0, 0x0F})).Drawn();
+    EXPECT_EQ(drawn.At(0, 0), Pixel(0, 0, 0));
+    EXPECT_EQ(drawn.At(7, 0), Pixel(255, 255, 255));
+    EXPECT_EQ(drawn.At(0, 1), Pixel(255, 255, 255));
+    EXPECT_EQ(drawn.At(7, 1), Pixel(0, 0, 0));
+    Image image;
+    EXPECT_EQ(Importer(kImporter, bilevel({2, 0xF0, 0x0F, 0x33})).Draw(&image), kBadImageData);
+}
+
+// Fax data that ends early leaves the rest of the strip white; a two-dimensional row needs a row before it.
+TEST_F(TIFFReading, FaxDataEndsInWhiteRows) {
+    const auto fax = [](uint32_t compression, uint32_t options, Data coded) {
+        const uint32_t size = static_cast<uint32_t>(coded.size());
+        return Grey()
+            .Pixels(std::move(coded))
+            .Short(256, 8)
+            .Short(257, 3)
+            .Remove(258)
+            .Short(259, compression)
+            .Long(compression == 4 ? 293 : 292, options)
+            .Short(278, 3)
+            .Long(279, size)
+            .Build();
+    };
+    // T.6: a white row (V0), then the end of the block. In a BlackIsZero file white is drawn black.
+    Image drawn = Importer(kImporter, fax(4, 0, {0x80, 0x04, 0x00, 0x40})).Drawn();
+    EXPECT_EQ(drawn, MakeImage(8, 3, [](int, int) { return Pixel(0, 0, 0); }));
+    // T.4 with two-dimensional rows: the first row after the end of line is marked two-dimensional.
+    Image image;
+    EXPECT_EQ(Importer(kImporter, fax(3, 1, {0x00, 0x14})).Draw(&image), kBadImageData);
 }
 
 TEST_F(TIFFReading, AResolutionWithAZeroPartIsAbsent) {
