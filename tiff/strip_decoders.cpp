@@ -30,10 +30,10 @@ bool UnpackRow(Bytes input, size_t& used, PendingRun& run, MutableBytes row, siz
         if (run.count > 0) {
             const size_t count = std::min<size_t>(run.count, row.size() - filled);
             if (run.isRepeat) {
-                std::fill_n(&row[filled], count, run.value);
+                std::fill_n(row.data() + filled, count, run.value);
             } else {
                 const size_t available = std::min(count, input.size() - used);
-                std::copy_n(&input[used], available, &row[filled]);
+                std::copy_n(input.data() + used, available, row.data() + filled);
                 used += available;
                 filled += available;
                 run.count -= static_cast<int>(available);
