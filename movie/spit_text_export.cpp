@@ -546,10 +546,9 @@ Result LoadSample(Export& e, TimeValue mediaTime, OwnedHandle& data, Sample& sam
     return kOk;
 }
 
+// A handle takes each sample's bytes as they are, and a line end.
 Result WriteToHandle(Export& e, const Sample& sample) {
-    WrittenText text;
-    TRY(text.Take(e, sample.text));
-    TRY(HostMemAppendBytes(e.output->handle, text.Text()));
+    TRY(HostMemAppendBytes(e.output->handle, sample.text));
     return HostMemAppendBytes(e.output->handle, BytesOf(kLineEnd));
 }
 
@@ -614,8 +613,8 @@ void FillOptions(Export& e, const Sample& sample) {
 }
 
 Result Walk(Export& e, TimeValue start, TimeValue end) {
-    OwnedHandle data;
-    TRY(HostMemNewBlock(0, data.Out()));
+    OwnedHandle& data = e.self->styleScratch;
+    if (!data) TRY(HostMemNewBlock(0, data.Out()));
     TimeValue time = start;
     Sample last;
     while (time < end) {

@@ -209,6 +209,13 @@ TEST_F(TextMovies, PlainUTF16LinesKeepTheirMark) {
     ASSERT_EQ(HostMediaSampleCount(HostTrackGetMedia(track)), 2u);
     EXPECT_EQ(DataOf(ByteReader(Sample(1200)).Take(6)), (Data{0, 4, 0xFF, 0xFE, 'b', 0}));
     EXPECT_EQ(Export(0), "a\r\nb\r\n");
+
+    // A handle gets the samples' bytes as they are.
+    const OwnedInstance exporter = OpenText(kMovieExporterType);
+    ASSERT_OK(Call(exporter, text_exporter::SetTimeFormat, 1));
+    const OwnedHandle lines = HandleOf({});
+    ASSERT_OK(Call(exporter, movie_exporter::ToHandle, lines, movie, track, 0, HostMovieDuration(movie)));
+    EXPECT_EQ(DataOf(lines), (Data{0xFF, 0xFE, 'a', 0, '\r', '\n', 0xFF, 0xFE, 'b', 0, '\r', '\n'}));
 }
 
 // The export ends the file where it ends, and a scale above 10000 is written with four digits at 10000.
