@@ -259,6 +259,9 @@ Result TMS_OLEStorage::OpenStream(std::string_view name, std::unique_ptr<TMS_OLE
         if (!header_->FindName(record_.child, name, &record)) return kNoSuchEntry;
         if (record.type != 2) return kNotAStream;
         const bool isMini = record.size < header_->miniStreamCutoff();
+        // No stream is longer than the sectors that could hold it.
+        const uint64_t sectorSize = isMini ? header_->miniSectorSize() : kSectorSize;
+        if (record.size > uint64_t{header_->MaxChain(isMini)} * sectorSize) return kBrokenFile;
         *out = std::make_unique<TMS_OLEStream>(header_, record, isMini);
         return kOk;
     });

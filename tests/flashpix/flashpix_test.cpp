@@ -234,6 +234,8 @@ TEST_F(FlashPix, RefusesBrokenStructures) {
              Damage{"a chain that ends before its stream", FatEntryOffset(dataSector + 3), 0xFFFFFFFE},
              Damage{"a stream that starts in the header's FAT", entryAt(dataEntry, 116), 0},
              Damage{"a FAT larger than the file", 44, 0x10000000},
+             Damage{"a stream larger than the file",
+                    entryAt(layout.entry["Data Object Store 000001/\5Image Contents"], 120), 0xFFFFFF00},
              Damage{"a mini stream outside the mini FAT", entryAt(layout.entry["\5Global Info"], 116),
                     0xFFFF00},
              Damage{"a FAT sector beyond the header's", FatEntryOffset(dataSector + 3), 0x7FFFFF},
