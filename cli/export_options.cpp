@@ -63,9 +63,14 @@ void ApplyExportOptions(ComponentInstance instance, const ConvertOptions& option
     if (options.interlace) set("--interlace", exporter::SetInterlace, 1);
     if (options.filter) require("--filter", SetFilter(instance, *options.filter));
     if (options.compression) {
-        constexpr uint32_t kNone = 1;
-        constexpr uint32_t kPackBits = 32773;
-        set("--compression", exporter::SetCompression, *options.compression == "none" ? kNone : kPackBits);
+        // TIFF's values are those of its Compression tag; JP2's say whether the wavelet is reversible.
+        const std::map<std::string, uint32_t> values{
+            {"none", 1}, {"packbits", 32773}, {"lossless", 0}, {"lossy", 1}};
+        const bool isJP2Value = OneOf(*options.compression, "lossless", "lossy");
+        if (isJP2Value != (ExtensionOf(options.output) == "jp2"))
+            throw WrongUsage("this value of --compression does not apply to ." + ExtensionOf(options.output) +
+                             " output");
+        set("--compression", exporter::SetCompression, values.at(*options.compression));
     }
     if (options.littleEndian) require("--little-endian", SetLittleEndian(instance));
     if (options.exif) set("--exif", exporter::SetExif, true);

@@ -65,9 +65,9 @@ void AddConvert(CLI::App& app, ConvertOptions& options) {
     command.add_option("--filter", options.filter, "The row filter (PNG)")
         ->type_name("NAME")
         ->check(CLI::IsMember({"none", "sub", "up", "average", "paeth", "adaptive"}));
-    command.add_option("--compression", options.compression, "The compression (TIFF)")
-        ->type_name("none|packbits")
-        ->check(CLI::IsMember({"none", "packbits"}));
+    command.add_option("--compression", options.compression, "The compression (TIFF; JP2)")
+        ->type_name("none|packbits|lossless|lossy")
+        ->check(CLI::IsMember({"none", "packbits", "lossless", "lossy"}));
     command.add_flag("--little-endian", options.littleEndian, "Write the bytes little-endian (TIFF, JPEG)");
     command.add_flag("--exif", options.exif, "Write the Exif and GPS metadata (TIFF, JPEG)");
     command.add_flag("--thumbnail", options.thumbnail, "Add a thumbnail (TIFF, JPEG)");

@@ -32,7 +32,8 @@ constexpr std::array<uint8_t, 361> kPhotoYccCurve{
 };
 
 constexpr Matrix4 kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-constexpr Matrix4 kNormToYcc8{181.9f, 0, 0, 0, 0, 111.4f, 0, 156.0f, 0, 0, 135.64f, 137.0f, 0, 0, 0, 1};
+[[maybe_unused]] constexpr Matrix4 kNormToYcc8{181.9f, 0, 0,       0,      0, 111.4f, 0, 156.0f,
+                                               0,      0, 135.64f, 137.0f, 0, 0,      0, 1};
 constexpr Matrix4 kYcc8ToNorm{0.005498f, 0, 0,         0,      0, 0.008977f, 0, -1.4f,
                               0,         0, 0.007373f, -1.01f, 0, 0,         0, 1};
 constexpr Matrix4 kYccToRgb{1, 0, 1, 0, 1, -0.194f, -0.509f, 0, 1, 1, 0, 0, 0, 0, 0, 1};

@@ -26,10 +26,11 @@ TEST_F(Brusklet, AnInputLiesAtTheTopLeftOfAWhitePageAndIsCutToIt) {
         const OwnedOffscreen source = NoiseOffscreen(1, width, height);
         const Data file = Exported(writer, source);
         const Image input = ImageOf(source->pixMap);
-        const Image wanted = MakeImage(
-            576, 720, [&](int x, int y) { return x < width && y < height ? input.At(x, y) : kWhite; });
+        const Image wanted = MakeImage(576, 720, [&, width = width, height = height](int x, int y) {
+            return x < width && y < height ? input.At(x, y) : kWhite;
+        });
         const Importer importer("PNTG"_cc, file);
-        ForEachDelivery([&] { EXPECT_TRUE(SameImage(importer.Drawn(), wanted)) << width; });
+        ForEachDelivery([&, width = width] { EXPECT_TRUE(SameImage(importer.Drawn(), wanted)) << width; });
     }
     const Data blank = Exported(writer, NewOffscreen(1, 8, 8));
     EXPECT_EQ(blank, Page());
@@ -83,7 +84,7 @@ TEST_F(Brusklet, DescriptionsThatLieAboutTheDataAreRefusedOrDrawnWithinIt) {
                                             .width = int16_t(width),
                                             .height = int16_t(height),
                                             .depth = depth});
-            ForEachDelivery([&] {
+            ForEachDelivery([&, width = width, height = height] {
                 Image image;
                 const Result result = Decompress(desc, data, &image);
                 EXPECT_TRUE(OneOf(result, kOk, kBadImageData, kBadParameter, kUnsupportedDepth))

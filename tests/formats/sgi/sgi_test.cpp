@@ -172,7 +172,7 @@ TEST_F(SGI, DescriptionsThatLieAboutTheDataAreRefusedOrDrawnWithinIt) {
                                             .width = int16_t(width),
                                             .height = int16_t(height),
                                             .depth = depth});
-            ForEachDelivery([&] {
+            ForEachDelivery([&, width = width, height = height] {
                 Image image;
                 const Result result = Decompress(desc, data, &image);
                 EXPECT_TRUE(OneOf(result, kOk, kBadImageData, kBadParameter, kUnsupportedDepth))

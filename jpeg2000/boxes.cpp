@@ -1,0 +1,44 @@
+#include "jpeg2000/boxes.h"
+
+#include "frame/bytes/reader.h"
+
+namespace zv::jp2 {
+
+std::optional<Box> ReadBox(Bytes header, uint64_t offset, uint64_t end) {
+    ByteReader fields(header);
+    const uint32_t length = fields.U32();
+    Box box{.type = fields.U32(), .offset = offset, .length = length};
+    if (length == 1) {
+        box.length = fields.U64();
+        box.headerSize = 16;
+    } else if (length == 0) {
+        box.length = end - std::min(offset, end);
+    }
+    if (fields.Overran() || box.length < box.headerSize || offset > end || box.length > end - offset)
+        return {};
+    return box;
+}
+
+std::optional<Bytes> FindSubBox(Bytes boxes, FourCC type) {
+    for (uint64_t at = 0; at < boxes.size();) {
+        const std::optional<Box> box = ReadBox(boxes.subspan(at), at, boxes.size());
+        if (!box) return {};
+        if (box->type == type) return boxes.subspan(at + box->headerSize, box->length - box->headerSize);
+        at = box->End();
+    }
+    return {};
+}
+
+std::optional<ImageHeader> ReadImageHeader(Bytes headerPayload) {
+    const std::optional<Bytes> contents = FindSubBox(headerPayload, kImageHeaderBox);
+    if (!contents) return {};
+    ByteReader fields(*contents);
+    ImageHeader header{.height = fields.U32(),
+                       .width = fields.U32(),
+                       .components = fields.U16(),
+                       .bitsPerComponent = fields.U8()};
+    if (fields.Overran()) return {};
+    return header;
+}
+
+}  // namespace zv::jp2
