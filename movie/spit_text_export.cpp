@@ -1,5 +1,5 @@
 // The export engine: walks the samples of a text track and writes them as plain lines or as a descriptor,
-// through a buffer that is written to the file in halves.
+// through the descriptor writer.
 #include <cstring>
 #include <optional>
 #include <string>
@@ -7,46 +7,22 @@
 #include "frame/bytes/reader.h"
 #include "frame/host/data.h"
 #include "frame/text_records.h"
+#include "movie/descriptor_writer.h"
 #include "movie/keywords.h"
 #include "movie/spit_text.h"
+#include "movie/text_sample_reader.h"
 
 namespace zv::movie {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr uint16_t kSampleEdge = kNextSample | kIgnoreActiveSegment;
 constexpr uint16_t kSampleHere = kNextSample | kEdgeOK | kIgnoreActiveSegment;
 constexpr FourCC kTx3gFormat = "tx3g"_cc;
-constexpr FourCC kPlainTextFormat = "teXt"_cc;
 constexpr HostRGB kNeverWritten{1, 1, 1};
-constexpr uint32_t kJumpAction = 6146;
 
 bool IsUnicode(uint32_t encoding) {
     return (encoding & 0xFFFF) == kUnicodeEncoding;
 }
-
-// One link of a sample: its text runs from `start` to `end`, and it leads to `target`.
-struct Link {
-    uint32_t start = 0;
-    uint32_t end = 0;
-    HostString target;
-};
-
-// A sample as the track holds it, its atoms checked against its size.
-struct Sample {
-    Bytes text;
-    HostArray<HostStyleRun> runs;
-    size_t runCount = 0;
-    std::optional<std::array<uint32_t, 2>> highlight;
-    std::optional<HostRGB> highlightColor;
-    std::optional<uint32_t> scrollDelay;
-    std::optional<std::array<int16_t, 2>> dropOffset;  // as 'drpo' holds them
-    std::optional<int16_t> dropTransparency;
-    std::optional<HostRect> box;
-    Bytes karaoke;
-    std::optional<uint32_t> encoding;
-    Bytes links;
-};
 
 // What has been written, so that only changes are written again.
 struct Written {
@@ -58,14 +34,10 @@ struct Written {
     int16_t dropTransparency = 1;
 };
 
-struct Export {
-    SpitText* self = nullptr;
-    TextOutput* output = nullptr;
+struct Export : DescriptorWriter {
     Movie movie = nullptr;
     Track track = nullptr;
     Media media = nullptr;
-    TimeScale mediaScale = 0;
-    TimeScale outputScale = 0;
     TimeValue startStamp = 0;  // the start, in the medium's scale
     TimeValue total = 0;
     Fixed trackWidth = 0;
@@ -77,179 +49,9 @@ struct Export {
     uint32_t exported = 0;
 };
 
-// Writing.
-void Put(Export& e, std::string_view text) {
-    SpitTextWriteBytes(*e.self, *e.output, BytesOf(text));
-}
-
-void PutKeyword(Export& e, int entry, bool withBrace = true) {
-    Put(e, TextDescriptorKeyword(e.self->keywordList, entry, withBrace).View());
-}
-
-void Command(Export& e, int entry) {
-    PutKeyword(e, entry);
-    Put(e, "}");
-}
-
-void Command(Export& e, int entry, std::string_view value) {
-    PutKeyword(e, entry);
-    Put(e, ":");
-    Put(e, value);
-    Put(e, "}");
-}
-
-void NumberCommand(Export& e, int entry, int32_t value) {
-    Command(e, entry, HostStrFromNumber(value).View());
-}
-
-void ListCommand(Export& e, int entry, std::initializer_list<int32_t> values) {
-    PutKeyword(e, entry);
-    Put(e, ":");
-    const char* separator = " ";
-    for (const int32_t value : values) {
-        Put(e, separator);
-        Put(e, HostStrFromNumber(value).View());
-        separator = ", ";
-    }
-    Put(e, "}");
-}
-
-void ColorCommand(Export& e, int entry, const HostRGB& color) {
-    ListCommand(e, entry, {color.red, color.green, color.blue});
-}
-
-void WordCommand(Export& e, int entry, int word) {
-    Command(e, entry, TextDescriptorKeyword(e.self->keywordList, word, false).View());
-}
-
-// "[hh:mm:ss.f]": whole seconds, then the rest in the output's scale with as many digits as it needs.
-void PutStamp(Export& e, TimeValue time) {
-    const int64_t seconds = time / e.mediaScale;
-    const TimeValue rest = HostTimeConvertScale(time - seconds * e.mediaScale, e.mediaScale, e.outputScale);
-    const int digits = e.outputScale <= 10 ? 1 : e.outputScale <= 100 ? 2 : e.outputScale <= 1000 ? 3 : 4;
-    std::string stamp = "[";
-    const auto digit = [&](int64_t value) { stamp += static_cast<char>('0' + value); };
-    digit(seconds / 36000);
-    digit(seconds % 36000 / 3600);
-    stamp += ':';
-    digit(seconds % 3600 / 600);
-    digit(seconds % 600 / 60);
-    stamp += ':';
-    digit(seconds % 60 / 10);
-    digit(seconds % 10);
-    stamp += '.';
-    std::string fraction(HostStrFromNumber(rest).View());
-    if (fraction.size() < static_cast<size_t>(digits)) fraction.insert(0, digits - fraction.size(), '0');
-    stamp += fraction.substr(0, digits);
-    stamp += ']';
-    Put(e, stamp);
-}
-
-// Reading a sample.
-Result ReadAtoms(ByteReader reader, Sample& sample) {
-    while (reader.Remaining() >= 8) {
-        const uint32_t size = reader.U32();
-        const FourCC type = reader.U32();
-        if (size == 0) break;
-        if (size < 8 || size - 8 > reader.Remaining()) return kBadParameter;
-        ByteReader payload(reader.Take(size - 8));
-        const size_t length = payload.Remaining();
-        switch (type) {
-            case "styl"_cc: {
-                const int16_t count = ByteReader(payload).I16();
-                if (count < 0) return kBadParameter;
-                TRY(sample.runs.Allocate(std::max<size_t>(count, 1)));
-                TRY(ReadStyleBlock(payload.Rest(), sample.runs.Span(), &sample.runCount));
-                break;
-            }
-            case "hlit"_cc:
-                if (length >= 8) sample.highlight = std::array{payload.U32(), payload.U32()};
-                break;
-            case "hclr"_cc:
-                if (length >= 6) sample.highlightColor = payload.RGB();
-                break;
-            case "dlay"_cc:
-                if (length >= 4) sample.scrollDelay = payload.U32();
-                break;
-            case "drpo"_cc:
-                if (length >= 4) sample.dropOffset = std::array{payload.I16(), payload.I16()};
-                break;
-            case "drpt"_cc:
-                if (length >= 2) sample.dropTransparency = payload.I16();
-                break;
-            case "tbox"_cc:
-                if (length >= 8) sample.box = payload.Rect();
-                break;
-            case "krok"_cc: {
-                const uint32_t count = ByteReader(payload).U32();
-                if (length < 4 || count > (length - 4) / 8) return kBadParameter;
-                sample.karaoke = payload.Take(4 + uint64_t{count} * 8);
-                break;
-            }
-            case "encd"_cc:
-                if (length >= 4) sample.encoding = payload.U32();
-                break;
-            case "htxt"_cc:
-            case "wtxt"_cc: sample.links = payload.Rest(); break;
-            default: break;
-        }
-    }
-    return kOk;
-}
-
-Result ReadSample(Bytes data, FourCC format, Sample& sample) {
-    if (format == kPlainTextFormat) {
-        sample.text = data;
-        return kOk;
-    }
-    ByteReader reader(data);
-    const uint16_t length = reader.U16();
-    if (reader.Overran() || length > reader.Remaining()) return kBadParameter;
-    sample.text = reader.Take(length);
-    return ReadAtoms(ByteReader(reader.Rest()), sample);
-}
-
 std::span<const HostStyleRun> RunsOf(const Export& e, const Sample& sample) {
     if (sample.runCount != 0) return sample.runs.Span().first(sample.runCount);
     return {&e.fields.defaultStyle, 1};
-}
-
-// The links of a hypertext container, in order of their start.
-Result ReadLinks(Bytes container, HostArray<Link>& links, size_t* count) {
-    *count = 0;
-    if (container.empty()) return kOk;
-    OwnedHandle copy;
-    TRY(HostMemBlockFromBytes(container, copy.Out()));
-    if (HostAtomCheckContainer(copy) != kOk) return kBadParameter;
-    Atom root = HostAtomFindChildById(copy, kRootAtom, "wtxt"_cc, 1);
-    if (root == kNoAtom) root = kRootAtom;
-    size_t total = 0;
-    while (HostAtomFindChildByIndex(copy, root, "htxt"_cc, static_cast<uint32_t>(total + 1)) != kNoAtom)
-        ++total;
-    TRY(links.Allocate(std::max<size_t>(total, 1)));
-    for (uint32_t i = 1; i <= total; ++i) {
-        const Atom link = HostAtomFindChildByIndex(copy, root, "htxt"_cc, i);
-        const Atom action = HostAtomFindChildById(
-            copy, HostAtomFindChildById(copy, link, "evnt"_cc, "clik"_cc), "actn"_cc, 1);
-        Bytes which, parameter, start, end;
-        if (HostAtomGetData(copy, HostAtomFindChildById(copy, action, "whic"_cc, 1), &which) != kOk ||
-            ByteReader(which).U32() != kJumpAction ||
-            HostAtomGetData(copy, HostAtomFindChildById(copy, action, "parm"_cc, 1), &parameter) != kOk ||
-            HostAtomGetData(copy, HostAtomFindChildById(copy, link, "strt"_cc, 1), &start) != kOk)
-            continue;
-        Link found;
-        found.start = ByteReader(start).U32();
-        found.end = HostAtomGetData(copy, HostAtomFindChildById(copy, link, "end "_cc, 1), &end) == kOk
-                        ? ByteReader(end).U32()
-                        : 0;
-        std::string_view target = TextOf(parameter);
-        target = target.substr(0, std::min(target.find('\0'), size_t{255}));
-        found.target = target;
-        links[(*count)++] = found;
-    }
-    std::sort(links.begin(), links.begin() + *count,
-              [](const Link& a, const Link& b) { return a.start < b.start; });
-    return kOk;
 }
 
 // The text as it is written, and positions in the sample moved to the same places in it.
@@ -654,47 +456,6 @@ Result Walk(Export& e, TimeValue start, TimeValue end) {
 }
 
 }  // namespace
-
-void SpitTextFlush(SpitText& self, TextOutput& output) {
-    if (self.bufferFill == 0 || output.file == kNoInstance) return;
-    const Result written = Call(output.file, data_handler::WriteAt, self.outputBuffer->data, output.position,
-                                static_cast<uint32_t>(self.bufferFill));
-    output.firstError = FirstFailure(output.firstError, written);
-    output.position += static_cast<uint32_t>(self.bufferFill);
-    self.bufferFill = 0;
-}
-
-void SpitTextWriteBytes(SpitText& self, TextOutput& output, Bytes bytes) {
-    if (output.handle) {
-        output.firstError = FirstFailure(output.firstError, HostMemAppendBytes(output.handle, bytes));
-        return;
-    }
-    if (!self.outputBuffer) {
-        output.firstError =
-            FirstFailure(output.firstError, Call(output.file, data_handler::WriteAt, bytes.data(),
-                                                 output.position, static_cast<uint32_t>(bytes.size())));
-        output.position += static_cast<uint32_t>(bytes.size());
-        return;
-    }
-    const size_t capacity = self.bufferCapacity;
-    while (!bytes.empty()) {
-        size_t half = (capacity - self.bufferFill) / 2;
-        if (bytes.size() >= half || half == 0) {
-            SpitTextFlush(self, output);
-            half = capacity / 2;
-        }
-        const size_t chunk = std::min(bytes.size(), half);
-        const MutableBytes free = ContentsOf(self.outputBuffer).subspan(self.bufferFill);
-        size_t consumed = chunk, produced = chunk;
-        if (self.currentEncoding != 0) {
-            std::memcpy(free.data(), bytes.data(), chunk);
-        } else {
-            HostStrCopyText(bytes.first(chunk), free, &consumed, &produced);
-        }
-        self.bufferFill += produced;
-        bytes = bytes.subspan(consumed);
-    }
-}
 
 Result SpitTextExport(SpitText& self, TextOutput& output, Movie movie, Track track, TimeValue start,
                       TimeValue duration) {
