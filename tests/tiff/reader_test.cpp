@@ -444,6 +444,38 @@ TEST_F(TIFFReading, FaxDataEndsInWhiteRows) {
     EXPECT_EQ(Importer(kImporter, fax(3, 1, {0x00, 0x14})).Draw(&image), kBadImageData);
 }
 
+// Blocks of 2 x 2 luma values with their chroma; a width that is no multiple of 2 needs a padded destination,
+// and bands of two rows begin inside the one strip.
+TEST_F(TIFFReading, YCbCrBlocksFillTheirRows) {
+    const Data blocks{100, 100, 100, 100, 128, 128, 150, 150, 150, 150, 128, 128,
+                      50,  50,  50,  50,  128, 128, 200, 200, 200, 200, 128, 128};
+    const Data file = Grey()
+                          .Pixels(blocks)
+                          .Short(256, 3)
+                          .Short(257, 4)
+                          .Entry(258, 3, {8, 8, 8})
+                          .Short(262, 6)
+                          .Short(277, 3)
+                          .Remove(278)
+                          .Long(279, 24)
+                          .Build();
+    const Image wanted = MakeImage(3, 4, [](int x, int y) {
+        const uint32_t luma = std::array{100, 150, 50, 200}[y / 2 * 2 + x / 2];
+        return Pixel(luma, luma, luma);
+    });
+    ForEachDelivery([&] { EXPECT_EQ(Importer(kImporter, file).Drawn(), wanted); });
+}
+
+TEST_F(TIFFReading, TwelveBitGreyKeepsItsLowBitsInSixteen) {
+    const Data file =
+        Grey().Pixels({0xAB, 0xC1, 0x23, 0}).Short(256, 2).Short(257, 1).Short(258, 12).Long(279, 3).Build();
+    const Importer importer(kImporter, file);
+    EXPECT_EQ(importer.Drawn(), (Image{2, 1, {Pixel(0xAB, 0xAB, 0xAB), Pixel(0x12, 0x12, 0x12)}}));
+    OwnedOffscreen offscreen;
+    ASSERT_OK(importer.Draw(offscreen, kGrey16));
+    EXPECT_EQ(RowBytesOf(offscreen->pixMap), (Data{0xAB, 0xCC, 0x12, 0x33}));
+}
+
 TEST_F(TIFFReading, AResolutionWithAZeroPartIsAbsent) {
     const auto resolution = [&](std::vector<uint32_t> x, uint32_t unit) {
         const Data file = Grey().Entry(282, 5, x).Entry(283, 5, {150, 1}).Short(296, unit).Build();
