@@ -53,10 +53,6 @@ void TBasicSpooler::Keep(uint32_t sector) {
     ring_[ringIndex_].valid = true;
 }
 
-void TBasicSpooler::Forget() {
-    for (RingEntry& entry : ring_) entry.valid = false;
-}
-
 TGripSpooler::TGripSpooler(uint32_t cacheBytes, ComponentInstance importer)
     : TBasicSpooler(cacheBytes), importer_(importer) {
     if (importer == kNoInstance) {

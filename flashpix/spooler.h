@@ -40,7 +40,6 @@ protected:
     // The next entry, round-robin; it holds no sector until Keep.
     uint8_t* NextRingBuffer();
     void Keep(uint32_t sector);
-    void Forget();
 
     static uint32_t SectorsIn(uint64_t bytes) {
         return bytes <= kHeaderSize ? 0 : static_cast<uint32_t>((bytes - kHeaderSize + kSectorSize - 1) >> 9);

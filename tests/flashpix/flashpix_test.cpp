@@ -198,6 +198,34 @@ TEST_F(FlashPix, AppliesTheViewsContrastAndSharpening) {
     EXPECT_GT(sharpened.At(50, 40) >> 8 & 0xFF, 200u);
 }
 
+TEST_F(FlashPix, TakesTheSourceRectangleAndMatrixFromTheView) {
+    using Floats = std::vector<float>;
+    // A region wider than the view is all of it; an affine part that is nearly flat leaves the identity.
+    const Data wide = FlashPixFile(
+        {.image = Noise(150, 100, 3),
+         .transform = {{0x10000000, 1.5f},
+                       {0x10000001, Floats{0.1f, 0.1f, 2.0f, 1.0f}},
+                       {0x10000003, Floats{1e-4f, 0, 0, 0, 0, 1e-3f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}}});
+    HostRect rect;
+    HostMatrix matrix;
+    ASSERT_OK(Call(Importer(kImporter, wide), importer::DefaultSourceRect, &rect));
+    EXPECT_EQ(rect, HostRect::Of(0, 0, 100, 150));
+    ASSERT_OK(Call(Importer(kImporter, wide), importer::DefaultMatrix, &matrix));
+    EXPECT_EQ(HostMatrixType(matrix), MatrixKind::kIdentity);
+
+    const Data inner = FlashPixFile(
+        {.image = Noise(150, 100, 3),
+         .transform = {{0x10000000, 1.5f},
+                       {0x10000001, Floats{0.25f, 0.5f, 0.5f, 0.25f}},
+                       {0x10000003, Floats{0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}}});
+    ASSERT_OK(Call(Importer(kImporter, inner), importer::DefaultSourceRect, &rect));
+    EXPECT_EQ(rect, HostRect::Of(50, 25, 75, 75));
+    ASSERT_OK(Call(Importer(kImporter, inner), importer::DefaultMatrix, &matrix));
+    EXPECT_EQ(matrix.m[0][0], 2 * kFixedOne);
+    EXPECT_EQ(matrix.m[1][1], 2 * kFixedOne);
+    EXPECT_EQ(matrix.m[0][1], 0);
+}
+
 TEST_F(FlashPix, ValidatesCompoundFilesByTheirRootClass) {
     CompoundFile streams = FlashPixStreams({.image = Noise(70, 40, 3)});
     for (auto [rootClass, wanted] : {std::pair{kImageViewClass, true}, {ClassId{1}, false}}) {
