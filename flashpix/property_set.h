@@ -37,9 +37,9 @@ public:
 
     // All of `buffer`, or false.
     bool ReadBytes(MutableBytes buffer) { return stream_->Read(buffer) == kOk; }
-    // Origin 0 from the base, 1 from here. A seek onto the end, which the stream refuses, counts as done.
+    // Origin 0 from the base, 1 from here; false at or past the end, where the position stays.
     bool SeekTo(int64_t offset, int origin) {
-        return static_cast<int32_t>(stream_->Seek(origin == 0 ? kBase + offset : offset, origin)) >= 0;
+        return stream_->Seek(origin == 0 ? kBase + offset : offset, origin) == kOk;
     }
     bool ReadU32(uint32_t* out);
 
