@@ -437,6 +437,42 @@ TEST_F(JPEG2000, ExporterSettings) {
     EXPECT_TRUE(SameImage(KitDecode(Exported(writer, OffscreenOf(image, 24))), image, 40));
 }
 
+// A depth that the compressor does not take makes it fail; the output is the caller's again all the same.
+TEST_F(JPEG2000, AFailedCompressionLeavesTheOutputAsItWas) {
+    const OwnedInstance writer = Open(kExporterType, kFileType);
+    OwnedContainer settings;
+    ASSERT_OK(Call(writer, exporter::GetSettings, settings.Out()));
+    const AtomNode video = AtomNode(settings).Child(kVideoAtom);
+    ASSERT_OK(WriteSpatialSettings(video, {.codecType = kCodecType, .depth = 16, .spatialQuality = 512}));
+    ASSERT_OK(Call(writer, exporter::SetSettings, settings));
+
+    OwnedHandle output;
+    ASSERT_OK(HostMemNewBlock(0, output.Out()));
+    ASSERT_OK(Call(writer, exporter::SetOutputHandle, output));
+    ASSERT_OK(Call(writer, exporter::SetOutputOffsetAndLimit, 3, 5000, false));
+    ASSERT_OK(Call(writer, exporter::SetOutputPosition, 7));
+    const OwnedOffscreen source = OffscreenOf(Gradient(8, 8), 32);
+    ASSERT_OK(Call(writer, exporter::SetInputOffscreen, source));
+
+    OwnedContainer compression;
+    bool yes = false;
+    ASSERT_OK(Call(writer, exporter::UseCompressor, &yes, compression.Out()));
+    EXPECT_EQ(Call(writer, exporter::ExportWithCompressor, compression, nullptr), kCodecFailed);
+    uint32_t offset = 0;
+    uint32_t limit = 0;
+    bool truncate = true;
+    uint32_t position = 0;
+    ASSERT_OK(Call(writer, exporter::GetOutputOffsetAndLimit, &offset, &limit, &truncate));
+    ASSERT_OK(Call(writer, exporter::GetOutputPosition, &position));
+    EXPECT_EQ(std::tuple(offset, limit, truncate, position), std::tuple(3u, 5000u, false, 7u));
+    OwnedHandle reference;
+    FourCC type = 0;
+    ASSERT_OK(Call(writer, exporter::GetOutputDataRef, reference.Out(), &type));
+    EXPECT_EQ(type, kHandleRef);
+    ASSERT_OK(Call(writer, exporter::WriteOutputData, BytesOf("x").data(), 1));
+    EXPECT_EQ(HostMemBlockSize(output), 3u + 7 + 1);
+}
+
 TEST_F(JPEG2000, AutomaticDepthFollowsTheSource) {
     for (const auto& [format, wanted] : {std::pair{PixelFormat{32}, 32u},
                                          {PixelFormat{40}, 40u},
