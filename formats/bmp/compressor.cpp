@@ -6,14 +6,13 @@
 #include "frame/codec_support.h"
 #include "frame/dispatch.h"
 #include "frame/pixel_convert.h"
+#include "frame/resolution.h"
 #include "frame/settings.h"
 
 namespace zv::bmp {
 namespace {
 
 constexpr ResourceId kCodecInfo = -19066;
-// Fixed 0.0254, metres in an inch: dividing dots per inch by it gives pixels per metre.
-constexpr int64_t kMetresPerInch = 109092169;
 
 struct BMPCompressor_CD : ComponentStorageHeader {
     uint32_t writesFileHeader = 0;
@@ -54,8 +53,7 @@ Result WriteHeaders(OutputSink& sink, const BandEncodeParams& params, PixelForma
     FieldWriter<kHeadersSize> headers(std::endian::little);
     headers.U8('B').U8('M').U32(0).U16(0).U16(0).U32(0);
     headers.U32(kInfoHeaderSize).U32(desc.width).U32(desc.height).U16(1).U16(bits).U32(0).U32(0);
-    headers.U32(HostFixFromRatio(desc.horizRes, kMetresPerInch));
-    headers.U32(HostFixFromRatio(desc.vertRes, kMetresPerInch));
+    headers.U32(PixelsPerMetre(desc.horizRes)).U32(PixelsPerMetre(desc.vertRes));
     headers.U32(0).U32(0);
     TRY(sink.Write(headers));
     if (OneOf(bits, 1, 4, 8)) TRY(WritePalette(sink, params, format, bits));

@@ -81,23 +81,11 @@ Result ExportBMPSettingsDialog(ExportBMP& self, ClientFilterProc filter, void* r
     return kOk;
 }
 
-int BMPDepthNameItem(uint32_t depth) {
-    switch (depth) {
-        case 1:
-        case 33: return 5;
-        case 36: return 8;
-        case 4: return 9;
-        case 40: return 10;
-        case 8: return 11;
-        case 24:
-        case 32: return 13;
-        default: return 2;
-    }
-}
-
+// The list has no name for 32 of its own: a BMP file keeps no alpha.
 Result ExportBMPSettingsText(ExportBMP& self, Handle& text) {
     enum Item { kDepthLine = 1 };
-    return MakeSettingsText(self.instance, kStrings, {{kDepthLine, BMPDepthNameItem(self.depth)}}, text);
+    return MakeSettingsText(self.instance, kStrings,
+                            {{kDepthLine, DepthNameItem(self.depth == 32 ? 24 : self.depth)}}, text);
 }
 
 // clang-format off
