@@ -33,7 +33,8 @@ DialogFrame::DialogFrame(ModalFilterProc filter)
 Result DialogFrame::Open(ComponentInstance instance, ResourceId id) {
     TRY(HostMovieOpenResFile(hostFile_.Out()));
     TRY(HostCompOpenResFileErr(instance, componentFile_.Out()));
-    TRY(HostMovieNewDialog(id, dialog_.Out()));
+    // Callers know a dialog that cannot be made only as a lack of memory.
+    if (HostMovieNewDialog(id, dialog_.Out()) != kOk) return kOutOfMemory;
     if (filter_ == ExportDialogFilter) {
         HostWinSetRefValue(dialog_, &exporterClient_);
     } else {
