@@ -33,9 +33,6 @@ using ClientFilterProc = bool (*)(Dialog dialog, const DialogEvent* event, int16
 // From the dialog resource of that id in the open resource files.
 Result HostMovieNewDialog(ResourceId id, Dialog* out);
 void HostDlgDispose(Dialog dialog);
-// Adds the items of a 'dito' resource behind those that the dialog has.
-Result HostDlgAppendItems(Dialog dialog, Handle itemList);
-int16_t HostDlgCountItems(Dialog dialog);
 
 void HostWinSetRefValue(Dialog dialog, void* value);
 void* HostWinGetRefValue(Dialog dialog);
@@ -49,7 +46,6 @@ bool HostDlgDefaultFilter(Dialog dialog, const DialogEvent* event, int16_t* item
 // An item that the dialog lacks reads as 0, disabled and empty, and takes no value.
 int32_t HostDlgGetValue(Dialog dialog, int item);
 void HostDlgSetValue(Dialog dialog, int item, int32_t value);
-bool HostDlgIsEnabled(Dialog dialog, int item);
 void HostDlgSetEnabled(Dialog dialog, int item, bool enabled);
 HostString HostDlgGetText(Dialog dialog, int item);  // of a pop-up: that of the chosen entry
 void HostDlgSetText(Dialog dialog, int item, std::string_view text);

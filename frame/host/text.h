@@ -70,7 +70,6 @@ Bytes HostEditGetText(StyledText record);
 Result HostEditSetStyleRuns(StyledText record, std::span<const HostStyleRun> runs);
 std::span<const HostStyleRun> HostEditGetStyleRuns(StyledText record);
 void HostEditSetJustification(StyledText record, int32_t justification);
-int32_t HostEditGetJustification(StyledText record);
 // Breaks the text into lines of the destination's width, at spaces where it can and at line breaks (CR).
 void HostEditRecalc(StyledText record);
 // The sum of the heights of its lines, as of the last Recalc.

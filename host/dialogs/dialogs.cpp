@@ -39,7 +39,7 @@ using Item = DialogRecord::Item;
 thread_local std::deque<DialogEvent> pendingEvents;
 
 Item* FindItem(Dialog dialog, int item) {
-    return item >= 1 && item <= HostDlgCountItems(dialog) ? &dialog->items[item - 1] : nullptr;
+    return dialog && item >= 1 && item <= std::ssize(dialog->items) ? &dialog->items[item - 1] : nullptr;
 }
 
 const std::string* FindEntry(const Item& item, int32_t value) {
@@ -69,6 +69,26 @@ bool Deliver(const DialogEvent& event, Item* item) {
     }
 }
 
+// The items of a dialog resource.
+Result AppendItems(Dialog dialog, Handle itemList) {
+    for (ByteReader reader(ContentsOf(itemList)); !reader.AtEnd();) {
+        Item& item = dialog->items.emplace_back();
+        item.kind = ItemKind{reader.U8()};
+        const ResourceId menuId = reader.I16();
+        item.minimum = reader.I32();
+        item.maximum = reader.I32();
+        item.text = reader.CountedText();
+        TRY(reader.Status(kBadParameter));
+
+        item.value = item.kind == ItemKind::kPopUp ? 1 : item.minimum;
+        if (menuId == 0) continue;
+        OwnedMenu menu;
+        TRY(HostMenuLoad(menuId, menu.Out()));
+        item.entries = menu->entries;
+    }
+    return kOk;
+}
+
 }  // namespace
 
 Result HostMenuLoad(ResourceId id, Menu* out) {
@@ -91,32 +111,13 @@ Result HostMovieNewDialog(ResourceId id, Dialog* out) {
     TRY(HostResGet("DLOG"_cc, id, items.Out()));
     OwnedDialog dialog;
     TRY(host::NewRecord(dialog.Out()));
-    TRY(HostDlgAppendItems(dialog, items));
+    TRY(AppendItems(dialog, items));
     *out = dialog.Release();
     return kOk;
 }
 
 void HostDlgDispose(Dialog dialog) {
     host::DeleteRecord(dialog);
-}
-
-Result HostDlgAppendItems(Dialog dialog, Handle itemList) {
-    for (ByteReader reader(ContentsOf(itemList)); !reader.AtEnd();) {
-        Item& item = dialog->items.emplace_back();
-        item.kind = ItemKind{reader.U8()};
-        const ResourceId menuId = reader.I16();
-        item.minimum = reader.I32();
-        item.maximum = reader.I32();
-        item.text = reader.CountedText();
-        TRY(reader.Status(kBadParameter));
-
-        item.value = item.kind == ItemKind::kPopUp ? 1 : item.minimum;
-        if (menuId == 0) continue;
-        OwnedMenu menu;
-        TRY(HostMenuLoad(menuId, menu.Out()));
-        item.entries = menu->entries;
-    }
-    return kOk;
 }
 
 int HostMenuCountItems(Menu menu) {
@@ -134,10 +135,6 @@ void HostMenuAppendItem(Menu menu, std::string_view text) {
 
 void HostMenuTruncate(Menu menu, int count) {
     if (menu && count >= 0 && count < HostMenuCountItems(menu)) menu->entries.resize(count);
-}
-
-int16_t HostDlgCountItems(Dialog dialog) {
-    return dialog ? static_cast<int16_t>(dialog->items.size()) : 0;
 }
 
 void HostWinSetRefValue(Dialog dialog, void* value) {
@@ -190,11 +187,6 @@ int32_t HostDlgGetValue(Dialog dialog, int item) {
 
 void HostDlgSetValue(Dialog dialog, int item, int32_t value) {
     if (Item* found = FindItem(dialog, item)) found->value = value;
-}
-
-bool HostDlgIsEnabled(Dialog dialog, int item) {
-    const Item* found = FindItem(dialog, item);
-    return found && found->isEnabled;
 }
 
 void HostDlgSetEnabled(Dialog dialog, int item, bool enabled) {

@@ -91,10 +91,6 @@ void HostEditSetJustification(StyledText record, int32_t justification) {
     record->justification = justification;
 }
 
-int32_t HostEditGetJustification(StyledText record) {
-    return record->justification;
-}
-
 void HostEditRecalc(StyledText record) {
     const Bytes text = ContentsOf(record->text);
     const int32_t width = std::max(record->destination.Width(), 1);
