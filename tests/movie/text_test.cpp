@@ -374,5 +374,35 @@ TEST_F(TextMovies, DialogsChooseTheSettings) {
     EXPECT_EQ(run.color, (HostRGB{65535, 32896, 0}));
 }
 
+// Cancel leaves the settings as they were; OK corrects fields out of range and keeps only digits.
+TEST_F(TextMovies, ImporterDialogCancelsAndCorrects) {
+    HostDlgPostEvent({.kind = DialogEvent::Kind::kClick, .item = 9});
+    HostDlgPostEvent({.kind = DialogEvent::Kind::kClick, .item = kCancelItem});
+    bool cancelled = false;
+    ASSERT_OK(Call(importer, movie_importer::SettingsDialog, nullptr, nullptr, &cancelled));
+    EXPECT_TRUE(cancelled);
+    OwnedHandle description;
+    FourCC type = 0;
+    ASSERT_OK(Call(importer, movie_importer::GetSampleDescription, description.Out(), &type));
+    EXPECT_EQ(TextDescriptionOf(description)->defaultStyle.face, 0);
+
+    HostDlgPostEvent({.kind = DialogEvent::Kind::kClick, .item = 16});
+    HostDlgPostEvent({.kind = DialogEvent::Kind::kType, .item = 17, .text = HostString("5000")});
+    HostDlgPostEvent({.kind = DialogEvent::Kind::kType, .item = 4, .text = HostString("12x")});
+    HostDlgPostEvent({.kind = DialogEvent::Kind::kClick, .item = kOkItem});
+    ASSERT_OK(Call(importer, movie_importer::SettingsDialog, nullptr, nullptr, &cancelled));
+    EXPECT_FALSE(cancelled);
+    OwnedContainer settings;
+    ASSERT_OK(Call(importer, movie_importer::GetSettings, settings.Out()));
+    const Atom root = HostAtomFindChildById(settings, kRootAtom, "text"_cc, 1);
+    Bytes size;
+    ASSERT_OK(HostAtomGetData(settings, HostAtomFindChildById(settings, root, "size"_cc, 1), &size));
+    ByteReader fields(size);
+    EXPECT_EQ(fields.I32(), 0);           // the width stays automatic
+    EXPECT_EQ(fields.I32(), 2000 << 16);  // the height, cut to the largest
+    ASSERT_OK(Call(importer, movie_importer::GetSampleDescription, description.Out(), &type));
+    EXPECT_EQ(TextDescriptionOf(description)->defaultStyle.size, 12);  // "12x" was not taken
+}
+
 }  // namespace
 }  // namespace zv::test
