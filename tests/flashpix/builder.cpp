@@ -292,7 +292,9 @@ CompoundFile FlashPixStreams(const FlashPixInput& input, std::vector<Image>* out
         file.streams["\5Transform 000001"] = PropertySet(transform);
     }
     file.streams[store + "\5SummaryInformation"] = PropertySet({{14, 0u}});
-    if (!input.title.empty()) file.streams[store + "\5Image Info"] = PropertySet({{0x23000003, input.title}});
+    std::map<uint32_t, PropertyInput> info = input.info;
+    if (!input.title.empty()) info[0x23000003] = input.title;
+    if (!info.empty()) file.streams[store + "\5Image Info"] = PropertySet(info);
     if (input.profile) {
         FileBuilder stream(std::endian::little);
         stream.Zeros(28);

@@ -59,6 +59,7 @@ struct FlashPixInput {
     std::optional<Data> profile{};
     std::map<uint32_t, PropertyInput> transform{};
     std::map<uint32_t, PropertyInput> contents{};  // more of the Image Contents
+    std::map<uint32_t, PropertyInput> info{};      // more of the Image Info
     uint32_t miniCutoff = 4096;
     bool jpegAsStored = false;  // JPEG channels as they are, without YCbCr
 };

@@ -176,6 +176,35 @@ TEST_F(FlashPix, GivesItsTitleAndWholeProfile) {
     EXPECT_EQ(got.Get(), nullptr);
 }
 
+// The maker's name only with the capture date; a field of the wrong type is passed over.
+TEST_F(FlashPix, TurnsImageInfoIntoTextItems) {
+    const std::map<uint32_t, PropertyInput> info{{0x22000000, u"(c) 2026"},
+                                                 {0x22000003, u"A. Painter"},
+                                                 {0x2300000F, u"Fog"},
+                                                 {0x24000000, u"Maker"},
+                                                 {0x24000001, 7u}};
+    for (bool dated : {false, true}) {
+        std::map<uint32_t, PropertyInput> fields = info;
+        if (dated) fields[0x2300000A] = RawValue{64, Data(8, 1)};
+        const Importer importer(kImporter, FlashPixFile({.image = Noise(70, 40, 3), .info = fields}));
+        OwnedUserData list;
+        ASSERT_OK(HostUserDataNew(list.Out()));
+        ASSERT_OK(Call(importer, importer::GetMetadata, list));
+        std::map<FourCC, std::string> items;
+        for (FourCC type = HostUserDataNextType(list, 0); type != 0;
+             type = HostUserDataNextType(list, type)) {
+            const OwnedHandle text = HandleOf({});
+            ASSERT_OK(HostUserDataGetText(list, text, type, 1));
+            items[type] = std::string(TextOf(ContentsOf(text)));
+        }
+        std::map<FourCC, std::string> wanted{{TextItemType("cpy"), "(c) 2026"},
+                                             {TextItemType("ART"), "A. Painter"},
+                                             {TextItemType("wnt"), "Fog"}};
+        if (dated) wanted[TextItemType("man")] = "Maker";
+        EXPECT_EQ(items, wanted);
+    }
+}
+
 TEST_F(FlashPix, ConvertsPhotoYccThroughTheDisplayCurve) {
     const Image ramp = MakeImage(200, 64, [](int x, int) { return Pixel(x, 156, 137); });
     const Image drawn = Importer(kImporter, FlashPixFile({.image = ramp, .space = 2})).Drawn();
