@@ -99,7 +99,7 @@ uint8_t ContrastEntry(int i, float contrast) {
     const double knee = 0.4300000071525574;
     double t = knee * std::pow((i / 256.0) / knee, double{contrast});
     if (t >= 1.0) t = 0.9990000128746033;
-    return static_cast<uint8_t>(std::clamp(std::trunc(256 * t), 0.0, 255.0));
+    return static_cast<uint8_t>(TruncatedWithin(256 * t, 0, 255));
 }
 
 Result BuildContrastTable(float contrast, ConversionTables& tables) {
@@ -158,7 +158,7 @@ Result RunGeneral(const ViewTransform& view, const ConversionTables& tables, uin
         if (hasTwist || IsYcc(mode)) {
             for (int i = 0; i < 3; ++i) {
                 const float sum = m[i * 4] * x[0] + m[i * 4 + 1] * x[1] + m[i * 4 + 2] * x[2] + m[i * 4 + 3];
-                v[i] = std::clamp(std::trunc(sum), 0.0f, top);
+                v[i] = static_cast<float>(TruncatedWithin(sum, 0, static_cast<int>(top)));
             }
         }
         for (int i = 0; i < 3; ++i) {
@@ -166,8 +166,7 @@ Result RunGeneral(const ViewTransform& view, const ConversionTables& tables, uin
             if (mode == kModeYCC) {
                 value = kPhotoYccCurve[value];
             } else if (mode == kModeYCCA) {
-                value = kPhotoYccCurve[static_cast<int>(
-                    std::clamp(std::trunc(v[i] * alpha / 255.0f), 0.0f, 360.0f))];
+                value = kPhotoYccCurve[TruncatedWithin(v[i] * alpha / 255.0f, 0, 360)];
             }
             if (hasContrast) value = tables.contrast[std::clamp(value, 0, 255)];
             pixel[1 + i] = static_cast<uint8_t>(value);
@@ -179,7 +178,7 @@ Result RunGeneral(const ViewTransform& view, const ConversionTables& tables, uin
 }  // namespace
 
 float ContrastOfByte(float value, float contrast) {
-    return ContrastEntry(static_cast<int>(std::clamp(std::trunc(value), 0.0f, 255.0f)), contrast);
+    return ContrastEntry(TruncatedWithin(value, 0, 255), contrast);
 }
 
 bool IsIdentity(const Matrix4& matrix) {
@@ -195,12 +194,12 @@ std::optional<Colour3> ConstantTwist(const Matrix4& m) {
 }
 
 std::array<int, 3> YccConstant(const Colour3& c) {
-    const auto at = [](float value) { return static_cast<int>(std::trunc(value)); };
+    const auto at = [](float value) { return TruncatedWithin(value, -65536, 65536); };
     return {at(181.9f * c[0]), at(111.4f * c[1] + 156.0f), at(135.64f * c[2] + 137.0f)};
 }
 
 std::array<int, 3> RgbConstant(const Colour3& c) {
-    const auto at = [](float value) { return static_cast<int>(std::trunc(247.1f * value)); };
+    const auto at = [](float value) { return TruncatedWithin(247.1f * value, -65536, 65536); };
     return {at(c[0] + c[2]), at(c[0] - 0.194f * c[1] - 0.509f * c[2]), at(c[0] + c[1])};
 }
 
@@ -319,8 +318,7 @@ void CopyGreyTo8(const uint8_t* tile, const TileTarget& target) {
 
 void FillConstant(const Colour3& constant, const TileTarget& target) {
     std::array<uint8_t, 3> bytes;
-    for (int i = 0; i < 3; ++i)
-        bytes[i] = static_cast<uint8_t>(std::clamp(std::trunc(constant[i]), 0.0f, 255.0f));
+    for (int i = 0; i < 3; ++i) bytes[i] = static_cast<uint8_t>(TruncatedWithin(constant[i], 0, 255));
     CopyTile<0, 4>(nullptr, target, [&](const uint8_t*, uint8_t* d) { std::ranges::copy(bytes, d + 1); });
 }
 

@@ -8,6 +8,12 @@
 
 namespace zv::flashpix {
 
+// A value from a file, cut toward zero and held within the bounds; NaN is 0.
+inline int TruncatedWithin(double value, int low, int high) {
+    if (!(value == value)) return 0;
+    return static_cast<int>(std::clamp(value, double(low), double(high)));
+}
+
 // 4x4, row by row; the last row is 0 0 0 1.
 using Matrix4 = std::array<float, 16>;
 using Colour3 = std::array<float, 3>;

@@ -66,8 +66,8 @@ Result FPX_GraphicsImportEnsureOpen(FPX_GraphicsImport& self) {
 // What the description needs, after which the file is closed again.
 Result DescribeView(FPX_GraphicsImport& self, ImageDescHandle desc) {
     TRY(FPX_GraphicsImportEnsureOpen(self));
-    if (self.viewWidth >= kMaxCoordinate + 1.0f || self.viewHeight >= kMaxCoordinate + 1.0f)
-        return kImageTooLarge;
+    const auto fits = [](float side) { return side >= 0 && side < kMaxCoordinate + 1.0f; };
+    if (!fits(self.viewWidth) || !fits(self.viewHeight)) return kImageTooLarge;
     const uint16_t bits = self.viewRecord.mode.bitsPerPixel;
     desc->width = static_cast<int16_t>(self.viewWidth);
     desc->height = static_cast<int16_t>(self.viewHeight);
@@ -183,8 +183,8 @@ Result FPX_GraphicsImportDefaultSourceRect(FPX_GraphicsImport& self, HostRect& r
     if (self.viewRecord.hasRegionOfInterest && self.imageIndex == 1) {
         rect = FPXRectFromRegion(self.viewRecord.regionOfInterest, self.viewHeight);
     } else {
-        rect = HostRect::OfSize(static_cast<int>(self.viewWidth + 0.5f),
-                                static_cast<int>(self.viewHeight + 0.5f));
+        rect = HostRect::OfSize(TruncatedWithin(self.viewWidth + 0.5f, 0, kMaxCoordinate),
+                                TruncatedWithin(self.viewHeight + 0.5f, 0, kMaxCoordinate));
     }
     return kOk;
 }

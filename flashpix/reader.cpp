@@ -357,7 +357,7 @@ HostMatrix FPXMatrixFromView(const std::array<float, 16>& a, float scale) {
 
 HostRect FPXRectFromRegion(const std::array<float, 4>& region, float scale) {
     const auto at = [scale](float value) {
-        return static_cast<int>(std::clamp(std::trunc(double{value} * scale + 0.5), -32768.0, 32767.0));
+        return TruncatedWithin(double{value} * scale + 0.5, -32768, 32767);
     };
     const auto [x, y, width, height] = region;
     return HostRect::Of(at(y), at(x), at(y + height), at(x + width));

@@ -65,7 +65,8 @@ Result Sharpen(Bytes settingsBytes, std::span<const EffectSource> sources, const
     const auto source = std::ranges::find(sources, LoadBig<uint32_t>(name.data()), &EffectSource::name);
     if (source == sources.end()) return kBadParameter;
     const double amount = ReadDouble(settings, "acut"_cc).value_or(0.0);
-    const double sigma = std::clamp(ReadDouble(settings, "MTF "_cc).value_or(10.0) / 10.0, 0.3, 8.0);
+    double sigma = ReadDouble(settings, "MTF "_cc).value_or(10.0) / 10.0;
+    sigma = std::isfinite(sigma) ? std::clamp(sigma, 0.3, 8.0) : 1.0;
 
     const PixMap& from = source->pixels;
     const int width = from.frameRect.Width();
