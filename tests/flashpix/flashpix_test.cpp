@@ -2,7 +2,7 @@
 
 #include "frame/bytes/endian.h"
 #include "frame/host/user_data.h"
-#include "tests/flashpix/builder.h"
+#include "tests/support/flashpix_builder.h"
 #include "tests/support/oracles.h"
 
 namespace zv::test {

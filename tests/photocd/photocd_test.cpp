@@ -1,7 +1,7 @@
 #include "frame/bytes/endian.h"
 #include "frame/pixel_rows.h"
-#include "tests/photocd/pack_builder.h"
 #include "tests/support/images.h"
+#include "tests/support/pack_builder.h"
 
 namespace zv::test {
 namespace {

@@ -30,9 +30,8 @@ std::optional<std::string> RunAndFindLeak(Target target, Bytes input) {
 
 const std::vector<NamedTarget>& AllTargets() {
     static const std::vector<NamedTarget> targets{
-        {"import", Import},
-        {"decompress", Decompress},
-        {"containers", Containers},
+        {"import", Import},         {"decompress", Decompress},   {"containers", Containers},
+        {"descriptor", Descriptor}, {"textsamples", TextSamples}, {"passthrough", PassThrough},
     };
     return targets;
 }

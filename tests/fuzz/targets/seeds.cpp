@@ -2,9 +2,13 @@
 #include "frame/host/data.h"
 #include "frame/host/exporter.h"
 #include "frame/host/importer.h"
+#include "frame/host/memory.h"
+#include "frame/host/movie_components.h"
 #include "tests/fuzz/targets/targets.h"
 #include "tests/fuzz/targets/walk.h"
+#include "tests/support/flashpix_builder.h"
 #include "tests/support/images.h"
+#include "tests/support/pack_builder.h"
 
 namespace zv::fuzz {
 namespace {
@@ -32,11 +36,58 @@ void Append(File& to, Bytes bytes) {
     to.insert(to.end(), bytes.begin(), bytes.end());
 }
 
+// Formats that are only read come from the tests' builders: FlashPix files of each tile coding and colour
+// space, over more than one tile.
+std::vector<File> ImportedFiles() {
+    std::vector<File> files = ExportedFiles();
+    const test::Image image = test::Gradient(70, 20);
+    for (const test::Coding coding :
+         {test::Coding::kRaw, test::Coding::kFlat, test::Coding::kJPEG, test::Coding::kSharedJPEG}) {
+        files.push_back(test::FlashPixFile({.image = image, .coding = coding}));
+    }
+    files.push_back(test::FlashPixFile({.image = image, .channels = 4}));
+    files.push_back(test::FlashPixFile({.image = image, .channels = 1, .coding = test::Coding::kJPEG}));
+    files.push_back(test::FlashPixFile({.image = image, .space = 2}));
+    return files;
+}
+
+File DescribedSeed(size_t codec, ImageDescHandle desc, Bytes data) {
+    if (HostUtilDescToBigEndian(desc) != kOk) return {};
+    const Bytes stored = ContentsOf(desc);
+    File seed{uint8_t(codec), 0, uint8_t(stored.size() >> 8), uint8_t(stored.size())};
+    Append(seed, stored);
+    Append(seed, data);
+    return seed;
+}
+
+// PhotoCD data has no file of its own: a whole pack, at the base and at 4Base, and raw PhotoYCC rows.
+void AddPhotoCD(const std::vector<FourCC>& codecs, std::vector<File>& seeds) {
+    const auto codec = std::ranges::find(codecs, "pcd "_cc);
+    if (codec == codecs.end()) return;
+    const test::Pack pack = test::BuildPack({
+        .sample = [](test::Plane plane, int, int x,
+                     int y) { return uint8_t(plane == test::Plane::kY ? 40 + (x + y) % 160 : 128 + x % 7); },
+        .code = [](test::Run, int x, int row) { return (x + row) % 4; },
+    });
+    for (const int resolution : {3, 4}) {
+        const OwnedDesc desc = test::NewDesc({.codecType = *codec,
+                                              .width = int16_t(96 << resolution),
+                                              .height = int16_t(64 << resolution),
+                                              .dataSize = int32_t(pack.data.size()),
+                                              .depth = 24});
+        seeds.push_back(DescribedSeed(codec - codecs.begin(), desc, pack.data));
+    }
+    const test::Data raw = test::RawRows(32, 16, 100, 140, 120);
+    const OwnedDesc desc = test::NewDesc(
+        {.codecType = *codec, .width = 32, .height = 16, .dataSize = int32_t(raw.size()), .depth = 24});
+    seeds.push_back(DescribedSeed(codec - codecs.begin(), desc, raw));
+}
+
 // The description and data of each exported file that some importer reads, in the decompressor target's form.
 std::vector<File> DescribedData() {
     const std::vector<FourCC> codecs = SubtypesOf("imdc"_cc);
     std::vector<File> seeds;
-    for (const File& file : ExportedFiles()) {
+    for (const File& file : ImportedFiles()) {
         const OwnedHandle data = test::HandleOf(file);
         OwnedHandle reference;
         if (HostDataRefFromHandle(data, reference.Out()) != kOk) continue;
@@ -53,15 +104,13 @@ std::vector<File> DescribedData() {
                 return;
             }
             const auto codec = std::ranges::find(codecs, desc->codecType);
-            if (codec == codecs.end() || HostUtilDescToBigEndian(desc) != kOk) return;
-            const Bytes stored = ContentsOf(desc.Get());
-            File seed{uint8_t(codec - codecs.begin()), 0, uint8_t(stored.size() >> 8),
-                      uint8_t(stored.size())};
-            Append(seed, stored);
-            Append(seed, Bytes(file).subspan(offset, std::min<size_t>(size, file.size() - offset)));
-            seeds.push_back(std::move(seed));
+            if (codec == codecs.end()) return;
+            seeds.push_back(
+                DescribedSeed(codec - codecs.begin(), desc,
+                              Bytes(file).subspan(offset, std::min<size_t>(size, file.size() - offset))));
         });
     }
+    AddPhotoCD(codecs, seeds);
     return seeds;
 }
 
@@ -86,12 +135,93 @@ std::vector<File> Settings() {
     return seeds;
 }
 
+// Descriptors with every command, plain lines, and timed text; and UTF-16.
+std::vector<File> Descriptors() {
+    const std::string_view texts[] = {
+        "{timedText}{font:Serif}{plain}{useBox:on}{keyed:on}{size:14}{textColor: 100, 200, 300}"
+        "{backColor: 1000, 2000, 3000}{justify:right}{timeScale:600}{width:200}{height:60}{stamps:absolute}"
+        "{language:7}{encoding:0}\r\n[00:00:00.000]\r\n"
+        "{textBox: 2, 4, 40, 190}{highlight: 1, 3}{highlightColor: 5, 6, 7}{scrollDelay:30}"
+        "{shadowOffset: 3, 4}{shadowTransparency:90}{karaoke: 2; 60, 0, 2; 120, 2, 4;}"
+        "A {bold}{italic}bold{plain} {link:http://example.org/}link{endLink}\r\n[00:00:01.000]\r\n"
+        "{justify:center}{dropShadow:on}{keyed:off}{font:Monospace}{size:9}{underline}x{textColor: 1, 2, "
+        "3}y\r\n"
+        "[00:00:02.500]\r\n{highlightOnly}{highlightColor: 9, 9, 9}{highlight: 0, 1}\r\n[00:00:03.000]\r\n",
+        "{timedText}{timeScale:600}\n[00:00:00.000]\n{bold}a {size:9}b\n[00:00:01.000]\n"
+        "{stamps:relative}[00:00:00.500]\nc\n",
+        "plain\nlines\r\nof text\n",
+    };
+    std::vector<File> seeds;
+    for (const std::string_view text : texts) seeds.emplace_back(text.begin(), text.end());
+    File wide{0xFF, 0xFE};
+    for (const char c : texts[1]) wide.insert(wide.end(), {uint8_t(c), 0});
+    seeds.push_back(std::move(wide));
+    return seeds;
+}
+
+// Each sample of the tracks that the descriptors make, after its description.
+std::vector<File> TextSamples() {
+    std::vector<File> seeds;
+    for (const File& text : Descriptors()) {
+        OwnedMovie movie;
+        OwnedInstance importer;
+        const OwnedHandle data = test::HandleOf(text);
+        Track track = nullptr;
+        TimeValue added = 0;
+        uint32_t flags = 0;
+        if (HostMovieNew(600, movie.Out()) != kOk ||
+            HostCompOpen(HostCompFindNext(kNoComponent, {kMovieImporterType, "TEXT"_cc}), importer.Out()) !=
+                kOk ||
+            Call(importer, movie_importer::ImportHandle, data, movie, nullptr, &track, 0, &added, 0,
+                 &flags) != kOk) {
+            continue;
+        }
+        const Media media = HostTrackGetMedia(track);
+        for (TimeValue time = 0; time >= 0 && time < HostMediaDuration(media);) {
+            const OwnedHandle sample = test::HandleOf({});
+            const OwnedHandle description = test::HandleOf({});
+            MediaSampleInfo info;
+            if (HostMediaGetSample(media, time, sample, description, &info) != kOk || info.duration <= 0)
+                break;
+            const Bytes stored = ContentsOf(description.Get());
+            File seed{uint8_t(stored.size() >> 8), uint8_t(stored.size())};
+            Append(seed, stored);
+            Append(seed, ContentsOf(sample.Get()));
+            seeds.push_back(std::move(seed));
+            time = info.time + info.duration;
+        }
+    }
+    return seeds;
+}
+
+// What the JFIF exporter writes, as compressed input of its size.
+std::vector<File> JPEGData() {
+    std::vector<File> seeds;
+    for (const PixelFormat format : {32, 40}) {
+        OwnedInstance writer;
+        File file;
+        const OwnedOffscreen source = test::OffscreenOf(test::Gradient(24, 16), format);
+        if (HostCompOpen(HostCompFindNext(kNoComponent, {kExporterType, "JPEG"_cc}), writer.Out()) != kOk ||
+            Call(writer, exporter::SetInputOffscreen, source.Get()) != kOk ||
+            test::RunExport(writer, &file) != kOk) {
+            continue;
+        }
+        File seed{0, 24, 0, 16};
+        Append(seed, file);
+        seeds.push_back(std::move(seed));
+    }
+    return seeds;
+}
+
 }  // namespace
 
 std::vector<std::vector<uint8_t>> Seeds(const std::string& target) {
-    if (target == "import") return ExportedFiles();
+    if (target == "import") return ImportedFiles();
     if (target == "decompress") return DescribedData();
     if (target == "containers") return Settings();
+    if (target == "descriptor") return Descriptors();
+    if (target == "textsamples") return TextSamples();
+    if (target == "passthrough") return JPEGData();
     return {};
 }
 

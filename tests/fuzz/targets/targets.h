@@ -26,6 +26,17 @@ void Decompress(Bytes input);
 // Flattened atom containers and user-data lists, and the same bytes as settings for every exporter and codec.
 void Containers(Bytes input);
 
+// A descriptor into the text movie importer, and the track it makes out through the text exporter.
+void Descriptor(Bytes input);
+
+// A text sample and its description, which need not agree, into the text exporter. The input is a big-endian
+// u16 length, the description of that length, then the sample.
+void TextSamples(Bytes input);
+
+// JPEG data that the JFIF exporter passes through. The input is a big-endian u16 width and height, then the
+// data.
+void PassThrough(Bytes input);
+
 struct NamedTarget {
     std::string name;
     Target run;

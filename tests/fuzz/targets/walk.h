@@ -2,10 +2,13 @@
 #pragma once
 
 #include "frame/host/component.h"
+#include "frame/host/movies.h"
 #include "frame/owners.h"
 #include "host/test_controls.h"
 
 namespace zv::fuzz {
+
+using OwnedMovie = Owner<Movie, HostMovieDispose>;
 
 // Opens each component of a type in turn, and gives visit(instance) each one that opens.
 template <class Visit>

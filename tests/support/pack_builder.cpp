@@ -1,4 +1,4 @@
-#include "tests/photocd/pack_builder.h"
+#include "tests/support/pack_builder.h"
 
 #include "frame/bytes/endian.h"
 

@@ -1,4 +1,4 @@
-#include "tests/flashpix/builder.h"
+#include "tests/support/flashpix_builder.h"
 
 #include <cstdio>
 #include <cstdlib>
