@@ -88,9 +88,9 @@ Result ReadKaraoke(EatText& self) {
     self.karaokeData.Reset();
     self.karaokeGiven = false;
     const uint32_t count = static_cast<uint32_t>(ReadNumber(self, ";"));
-    if (const uint32_t native = count;
-        HostMemBlockFromBytes({reinterpret_cast<const uint8_t*>(&native), 4}, self.karaokeData.Out()) != kOk)
-        return kOk;
+    // Memory that runs out fails the import: the rest of the command would otherwise be read as text, or the
+    // sample would lose its karaoke without a word.
+    TRY(HostMemBlockFromBytes({reinterpret_cast<const uint8_t*>(&count), 4}, self.karaokeData.Out()));
     uint32_t read = 0;
     for (; read < count && self.readPosition < self.readEnd; ++read) {
         struct {
@@ -100,9 +100,7 @@ Result ReadKaraoke(EatText& self) {
         } entry{static_cast<uint32_t>(ReadNumber(self, ",")), static_cast<uint16_t>(ReadNumber(self, ",")),
                 static_cast<uint16_t>(ReadNumber(self, ";"))};
         static_assert(sizeof entry == 8);
-        if (HostMemAppendBytes(self.karaokeData, {reinterpret_cast<const uint8_t*>(&entry), sizeof entry}) !=
-            kOk)
-            break;
+        TRY(HostMemAppendBytes(self.karaokeData, {reinterpret_cast<const uint8_t*>(&entry), sizeof entry}));
     }
     self.karaokeGiven = read == count;
     static_cast<void>(ReadValue(self, "}"));
