@@ -1,5 +1,6 @@
 #include "tests/failures/jobs.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <unistd.h>
@@ -27,6 +28,22 @@ std::string FourCCText(FourCC code) {
     return {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
 }
 
+// The PNG and TIFF writers stamp their files with the time of writing, which may tick between two runs.
+Result WithoutTimes(Result result, Data* file) {
+    const std::string_view png = "tIME";
+    const auto chunk = std::search(file->begin(), file->end(), png.begin(), png.end());
+    if (file->end() - chunk >= 4 + 7 + 4) std::fill_n(chunk + 4, 7 + 4, 0);
+    // "YYYY:MM:DD HH:MM:SS", in TIFF's DateTime.
+    constexpr std::string_view kForm = "dddd:dd:dd dd:dd:dd";
+    for (size_t at = 0; at + kForm.size() <= file->size(); ++at) {
+        const bool matches = std::ranges::equal(
+            kForm, Bytes(*file).subspan(at, kForm.size()),
+            [](char form, uint8_t c) { return form == 'd' ? std::isdigit(c) != 0 : c == uint8_t(form); });
+        if (matches) std::fill_n(file->begin() + at, kForm.size(), '0');
+    }
+    return result;
+}
+
 Result OpenComponent(FourCC type, FourCC subtype, OwnedInstance& instance) {
     const Component component = HostCompFindNext(kNoComponent, {type, subtype, kLibraryVendor});
     if (component == kNoComponent) return kBadParameter;
@@ -41,15 +58,9 @@ JobRow Export(FourCC subtype, PixelFormat format = 32) {
                     OwnedInstance writer;
                     TRY(OpenComponent(kExporterType, subtype, writer));
                     TRY(Call(writer, exporter::SetInputOffscreen, source->Get()));
-                    return RunExport(writer, made);
+                    return WithoutTimes(RunExport(writer, made), made);
                 });
             }};
-}
-
-// A file that the exporter of the same subtype writes.
-Data ExportedFile(FourCC subtype) {
-    const OwnedInstance writer = Open(kExporterType, subtype);
-    return Exported(writer, OffscreenOf(Gradient(24, 16)));
 }
 
 // The base exporter draws an importer into an offscreen and hands that to the PNG compressor.
@@ -67,7 +78,7 @@ JobRow ExportAnImporter() {
                     TRY(Call(reader, importer::SetDataRef, reference, kHandleRef));
                     TRY(OpenComponent(kExporterType, "PNGf"_cc, writer));
                     TRY(Call(writer, exporter::SetInputImporter, reader.Get()));
-                    return RunExport(writer, made);
+                    return WithoutTimes(RunExport(writer, made), made);
                 });
             }};
 }
@@ -111,11 +122,6 @@ JobRow ImportFlashPix() {
 }
 
 // A description and its data, decompressed through the loading procedure in the smallest bands.
-struct Described {
-    OwnedDesc desc;
-    Data data;
-};
-
 Job DecompressJob(std::shared_ptr<Described> input) {
     return [input](Data* made) {
         HostTestControls().forcesDataLoading = true;
@@ -133,28 +139,17 @@ Job DecompressJob(std::shared_ptr<Described> input) {
     };
 }
 
-// What an importer hands its decompressor.
-std::shared_ptr<Described> DescribedBy(FourCC importerSubtype, const Data& file) {
-    const Importer reader(importerSubtype, file);
-    auto input = std::make_shared<Described>(Described{reader.Desc(), {}});
-    uint32_t offset = 0;
-    uint32_t size = 0;
-    Must(Call(reader, importer::GetDataOffsetAndSize, &offset, &size));
-    input->data.assign(file.begin() + offset, file.begin() + offset + size);
-    input->desc->dataSize = int32_t(size);
-    return input;
-}
-
 JobRow Decompress(FourCC codec, FourCC importerSubtype) {
     return {"decompress " + FourCCText(codec), [importerSubtype] {
-                return DecompressJob(DescribedBy(importerSubtype, ExportedFile(importerSubtype)));
+                return DecompressJob(
+                    std::make_shared<Described>(DescribedBy(importerSubtype, ExportedFile(importerSubtype))));
             }};
 }
 
 JobRow DecompressFlashPix() {
     return {"decompress fpix", [] {
-                return DecompressJob(DescribedBy(
-                    "FPix"_cc, FlashPixFile({.image = Gradient(70, 20), .coding = Coding::kRaw})));
+                const Data file = FlashPixFile({.image = Gradient(70, 20), .coding = Coding::kRaw});
+                return DecompressJob(std::make_shared<Described>(DescribedBy("FPix"_cc, file)));
             }};
 }
 
@@ -168,24 +163,9 @@ JobRow DecompressCMYK() {
 }
 
 JobRow DecompressPhotoCD() {
-    return {"decompress pcd", [] {
-                const Pack pack = BuildPack({
-                    .sample =
-                        [](Plane plane, int, int x, int y) {
-                            return uint8_t(plane == Plane::kY ? 40 + (x + y) % 160 : 128 + x % 7);
-                        },
-                    .code = [](Run, int x, int row) { return (x + row) % 4; },
-                });
-                // 4Base, drawn at a quarter: from the Huffman-coded residuals, at a size the sweep can
-                // repeat.
-                return DecompressJob(
-                    std::make_shared<Described>(Described{NewDesc({.codecType = "pcd "_cc,
-                                                                   .width = 1536,
-                                                                   .height = 1024,
-                                                                   .dataSize = int32_t(pack.data.size()),
-                                                                   .depth = 24}),
-                                                          pack.data}));
-            }};
+    // 4Base, from the Huffman-coded residuals, at a size that the sweep can repeat.
+    return {"decompress pcd",
+            [] { return DecompressJob(std::make_shared<Described>(PhotoCDPack(1536, 1024))); }};
 }
 
 // The compressor codes the offscreen; the data is what it made.
@@ -205,7 +185,7 @@ JobRow Compress(FourCC codec) {
                     TRY(HostImgCompressEx(request, desc, ContentsOf(buffer.Get())));
                     const Bytes data = ContentsOf(buffer.Get());
                     *made = DataOf(data.first(std::min<size_t>(data.size(), desc->dataSize)));
-                    return kOk;
+                    return WithoutTimes(kOk, made);
                 });
             }};
 }
@@ -284,6 +264,44 @@ JobRow ExportDescriptor() {
 }
 
 }  // namespace
+
+Data ExportedFile(FourCC exporterSubtype) {
+    const OwnedInstance writer = Open(kExporterType, exporterSubtype);
+    return Exported(writer, OffscreenOf(Gradient(24, 16)));
+}
+
+Described DescribedBy(FourCC importerSubtype, const Data& file) {
+    const Importer reader(importerSubtype, file);
+    Described input{reader.Desc(), {}};
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    Must(Call(reader, importer::GetDataOffsetAndSize, &offset, &size));
+    input.data.assign(file.begin() + offset, file.begin() + offset + size);
+    input.desc->dataSize = int32_t(size);
+    return input;
+}
+
+Described PhotoCDPack(int16_t width, int16_t height) {
+    static const Pack pack = BuildPack({
+        .sample = [](Plane plane, int, int x,
+                     int y) { return uint8_t(plane == Plane::kY ? 40 + (x + y) % 160 : 128 + x % 7); },
+        .code = [](Run, int x, int row) { return (x + row) % 4; },
+    });
+    return {NewDesc({.codecType = "pcd "_cc,
+                     .width = width,
+                     .height = height,
+                     .dataSize = int32_t(pack.data.size()),
+                     .depth = 24}),
+            pack.data};
+}
+
+std::string TestNameOf(const testing::TestParamInfo<JobRow>& row) {
+    std::string name = row.param.name;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+}
 
 const std::vector<JobRow>& JobRows() {
     static const std::vector<JobRow> rows{

@@ -20,5 +20,19 @@ struct JobRow {
 void PrintTo(const JobRow& row, std::ostream* out);
 
 const std::vector<JobRow>& JobRows();
+std::string TestNameOf(const testing::TestParamInfo<JobRow>& row);
+
+// A description and its data.
+struct Described {
+    OwnedDesc desc;
+    Data data;
+};
+
+// A file of a small gradient that the exporter of that subtype writes.
+Data ExportedFile(FourCC exporterSubtype);
+// What the importer of that subtype hands its decompressor.
+Described DescribedBy(FourCC importerSubtype, const Data& file);
+// A whole PhotoCD image pack, described at the size of one of its resolutions.
+Described PhotoCDPack(int16_t width, int16_t height);
 
 }  // namespace zv::test

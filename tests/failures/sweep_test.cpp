@@ -51,13 +51,7 @@ TEST_P(Sweep, EveryFailureEndsCleanly) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, Sweep, testing::ValuesIn(JobRows()), [](const auto& row) {
-    std::string name = row.param.name;
-    for (char& c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    }
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Jobs, Sweep, testing::ValuesIn(JobRows()), TestNameOf);
 
 }  // namespace
 }  // namespace zv::test
