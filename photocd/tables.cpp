@@ -1,6 +1,7 @@
 #include "photocd/tables.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "frame/host/resources.h"
 
@@ -30,6 +31,13 @@ void FillClampBytes(uint8_t* table) {
     for (int i = 0; i < 768; ++i) table[i] = static_cast<uint8_t>(std::clamp(i - 256, 0, 255));
 }
 
+// Instances on other threads make, load and release the shared record through the same steps; once the
+// tables are built they only read them.
+std::mutex& Sharing() {
+    static std::mutex sharing;
+    return sharing;
+}
+
 // A handle that the host may have emptied: reused with its contents, or made anew.
 template <class Fill>
 Result Refresh(Handle& handle, size_t size, Fill fill) {
@@ -56,6 +64,7 @@ void FreeRecord(ComponentInstance instance, SharedTables* shared) {
 }  // namespace
 
 Result AttachSharedTables(ComponentInstance instance, SharedTables** out) {
+    const std::lock_guard lock(Sharing());
     *out = reinterpret_cast<SharedTables*>(HostCompGetRefcon(instance));
     if (*out) return kOk;
     const HeapScope heap(HostMemSharedHeap());
@@ -67,6 +76,7 @@ Result AttachSharedTables(ComponentInstance instance, SharedTables** out) {
 }
 
 Result LoadSharedCodecInfo(ComponentInstance instance, SharedTables& shared) {
+    const std::lock_guard lock(Sharing());
     if (shared.codecInfo && shared.codecInfo->data) {
         HostMemMakeUnpurgeable(shared.codecInfo);
         return kOk;
@@ -80,6 +90,7 @@ Result LoadSharedCodecInfo(ComponentInstance instance, SharedTables& shared) {
 }
 
 void DetachSharedTables(ComponentInstance instance, SharedTables* shared) {
+    const std::lock_guard lock(Sharing());
     if (!shared || HostCompCountInstances(instance) > 1) return;
     if (!shared->built || shared->unregistered) return FreeRecord(instance, shared);
     for (Handle handle : {shared->greenTable, shared->codecInfo, shared->clampTable, shared->yccTable}) {
@@ -89,6 +100,7 @@ void DetachSharedTables(ComponentInstance instance, SharedTables* shared) {
 
 void UnregisterSharedTables(ComponentInstance instance, SharedTables* shared) {
     if (!shared) return;
+    const std::lock_guard lock(Sharing());
     if (HostCompCountInstances(instance) > 1) {
         shared->unregistered = true;
     } else {
@@ -97,9 +109,12 @@ void UnregisterSharedTables(ComponentInstance instance, SharedTables* shared) {
 }
 
 Result BuildTables(SharedTables& shared) {
+    const std::lock_guard lock(Sharing());
     const HeapScope heap(HostMemSharedHeap());
-    // The two tables that conversion cannot do without may take the memory of the optional one.
-    if (shared.greenTable) HostMemMakePurgeable(shared.greenTable);
+    // The two tables that conversion cannot do without may take the memory of the optional one, unless all
+    // three are there: then other instances may be converting with them.
+    const bool complete = HasTables(&shared) && shared.greenTable && shared.greenTable->data;
+    if (shared.greenTable && !complete) HostMemMakePurgeable(shared.greenTable);
     const auto ycc = [](uint8_t* data) { FillYCC(reinterpret_cast<int32_t*>(data)); };
     if (Result built = FirstFailure(Refresh(shared.yccTable, 3 * 256 * sizeof(int32_t), ycc),
                                     Refresh(shared.clampTable, 768, FillClampBytes));
@@ -110,7 +125,7 @@ Result BuildTables(SharedTables& shared) {
     }
     const auto green = [](uint8_t* data) { FillGreen(reinterpret_cast<int32_t*>(data)); };
     if (Refresh(shared.greenTable, 2 * 1024 * sizeof(int32_t), green) != kOk) shared.greenTable = nullptr;
-    shared.built = true;
+    if (!shared.built) shared.built = true;
     return kOk;
 }
 
