@@ -7,6 +7,7 @@
 #include "frame/bytes/endian.h"
 #include "frame/owners.h"
 #include "tiff/field_types.h"
+#include "tiff/tags.h"
 
 namespace zv::tiff {
 
@@ -48,78 +49,6 @@ struct TagRecord {
         if (!present || !isInline || count != 1) return {};
         return inlineValue;
     }
-};
-
-// The tags that the importer or the codec looks at (TIFF 6.0, the Exif and GeoTIFF extensions).
-enum Tag : uint16_t {
-    kNewSubfileType = 254,
-    kImageWidth = 256,
-    kImageLength = 257,
-    kBitsPerSample = 258,
-    kCompression = 259,
-    kPhotometric = 262,
-    kFillOrder = 266,
-    kDocumentName = 269,
-    kImageDescription = 270,
-    kMake = 271,
-    kModel = 272,
-    kStripOffsets = 273,
-    kOrientation = 274,
-    kSamplesPerPixel = 277,
-    kRowsPerStrip = 278,
-    kStripByteCounts = 279,
-    kMinSampleValue = 280,
-    kMaxSampleValue = 281,
-    kXResolution = 282,
-    kYResolution = 283,
-    kPlanarConfiguration = 284,
-    kT4Options = 292,
-    kT6Options = 293,
-    kResolutionUnit = 296,
-    kTransferFunction = 301,
-    kSoftware = 305,
-    kDateTime = 306,
-    kArtist = 315,
-    kHostComputer = 316,
-    kPredictor = 317,
-    kWhitePoint = 318,
-    kPrimaryChromaticities = 319,
-    kColorMap = 320,
-    kTileWidth = 322,
-    kTileLength = 323,
-    kTileOffsets = 324,
-    kTileByteCounts = 325,
-    kInkSet = 332,
-    kExtraSamples = 338,
-    kSampleFormat = 339,
-    kTransferRange = 342,
-    kJPEGProc = 512,
-    kJPEGInterchangeFormat = 513,
-    kJPEGInterchangeFormatLength = 514,
-    kJPEGRestartInterval = 515,
-    kJPEGLosslessPredictors = 517,
-    kJPEGPointTransforms = 518,
-    kJPEGQTables = 519,
-    kJPEGDCTables = 520,
-    kJPEGACTables = 521,
-    kYCbCrCoefficients = 529,
-    kYCbCrSubSampling = 530,
-    kYCbCrPositioning = 531,
-    kReferenceBlackWhite = 532,
-    kCopyright = 33432,
-    kModelPixelScale = 33550,
-    kIntergraphMatrix = 33920,
-    kModelTiepoint = 33922,
-    kPrivate34117 = 34117,
-    kPrivate34118 = 34118,
-    kModelTransformation = 34264,
-    kPhotoshopResources = 34377,
-    kExifIFD = 34665,
-    kInterColorProfile = 34675,
-    kGeoKeyDirectory = 34735,
-    kGeoDoubleParams = 34736,
-    kGeoAsciiParams = 34737,
-    kGPSInfo = 34853,
 };
 
 // The bytes of a file, fetched by offset.

@@ -99,10 +99,6 @@ Result OpenEmbeddedJPEG(const ImportTIFF& self, uint32_t offset, uint32_t length
     return desc ? Call(jpeg, importer::GetImageDesc, desc) : kOk;
 }
 
-Result AddWord(ImageDescHandle desc, FourCC type, uint32_t value) {
-    return AddWordExtension(desc, type, value);
-}
-
 Result Describe(const ImportTIFF& self, ParsedImage& image, uint32_t index, ImageDescHandle* out) {
     ImageDesc fields = DescribeImage(kCodecType, image.bounds.Width(), image.bounds.Height(), image.depth);
     fields.horizRes = image.resolution.horizontal;
@@ -122,17 +118,18 @@ Result Describe(const ImportTIFF& self, ParsedImage& image, uint32_t index, Imag
     const auto release = [&] { static_cast<void>(desc.Release()); };
     const AtScopeExit handOver(release);
     if (image.colorTable) TRY(HostImgDescSetColorTable(*out, image.colorTable));
-    if (image.pixelFormat != 0) TRY(AddWord(*out, kColorSpaceExtension, image.pixelFormat));
-    if (image.depthWithoutAlpha != 0) TRY(AddWord(*out, kAlphaFreeDepthExtension, image.depthWithoutAlpha));
-    if (image.planar != 0) TRY(AddWord(*out, kPlanarExtension, 1));
+    if (image.pixelFormat != 0) TRY(AddWordExtension(*out, kColorSpaceExtension, image.pixelFormat));
+    if (image.depthWithoutAlpha != 0)
+        TRY(AddWordExtension(*out, kAlphaFreeDepthExtension, image.depthWithoutAlpha));
+    if (image.planar != 0) TRY(AddWordExtension(*out, kPlanarExtension, 1));
     if (image.rowsPerStrip && *image.rowsPerStrip != 0 && *image.rowsPerStrip < uint32_t(fields.height)) {
-        TRY(AddWord(*out, kStripExtension, *image.rowsPerStrip));
+        TRY(AddWordExtension(*out, kStripExtension, *image.rowsPerStrip));
     }
     if (image.tileWidth != 0 || image.tileLength != 0) {
         TRY(AddWordExtension(*out, kTileExtension, image.tileWidth, image.tileLength));
     }
-    TRY(AddWord(*out, kIndexExtension, index));
-    return AddWord(*out, kCompressionExtension, compression);
+    TRY(AddWordExtension(*out, kIndexExtension, index));
+    return AddWordExtension(*out, kCompressionExtension, compression);
 }
 
 Result ImportTIFFGetImageDesc(ImportTIFF& self, ImageDescHandle& out) {

@@ -12,40 +12,10 @@
 #include "frame/profile.h"
 #include "frame/settings_text.h"
 #include "tiff/tag_tables.h"
+#include "tiff/tags.h"
 
 namespace zv::tiff {
 namespace {
-
-// TIFF 6.0 tags, and the pointers of Exif 2.2.
-enum Tag : uint16_t {
-    kNewSubfileType = 254,
-    kImageWidth = 256,
-    kImageLength = 257,
-    kBitsPerSample = 258,
-    kCompression = 259,
-    kPhotometric = 262,
-    kStripOffsets = 273,
-    kOrientation = 274,
-    kSamplesPerPixel = 277,
-    kRowsPerStrip = 278,
-    kStripByteCounts = 279,
-    kXResolution = 282,
-    kYResolution = 283,
-    kPlanarConfiguration = 284,
-    kResolutionUnit = 296,
-    kSoftware = 305,
-    kDateTime = 306,
-    kHostComputer = 316,
-    kColorMap = 320,
-    kExtraSamples = 338,
-    kJPEGInterchangeFormat = 513,
-    kJPEGInterchangeFormatLength = 514,
-    kYCbCrPositioning = 531,
-    kICCProfile = 34675,
-    kExifIFD = 34665,
-    kGPSIFD = 34853,
-    kExifVersion = 36864,
-};
 
 constexpr uint32_t kJPEGCompression = 6;
 constexpr uint16_t kInches = 2;
@@ -190,7 +160,7 @@ Result TIFFWriter::AddMainEntries(const WriterSettings& settings, ImageDescHandl
     TRY(ifds.AddText(main, kDateTime, DateTimeText()));
     if (QueryProfileFlag(settings.profile, isStructureOnly ? 0 : image_.format)) {
         const Bytes profile = ContentsOf(settings.profile);
-        TRY(ifds.AddEntry(main, kICCProfile, kUndefined, profile.size(), profile.data()));
+        TRY(ifds.AddEntry(main, kInterColorProfile, kUndefined, profile.size(), profile.data()));
     }
     return kOk;
 }
@@ -233,7 +203,7 @@ Result TIFFWriter::AddMetadataEntries(const WriterSettings& settings) {
                 std::optional<size_t>& ifd = prefix == kExifItemPrefix ? exifIFD : gpsIFD;
                 if (!ifd) {
                     size_t created = 0;
-                    TRY(directories_.AddSubIFD(prefix == kExifItemPrefix ? kExifIFD : kGPSIFD, mainIFD_,
+                    TRY(directories_.AddSubIFD(prefix == kExifItemPrefix ? kExifIFD : kGPSInfo, mainIFD_,
                                                &created));
                     ifd = created;
                     if (prefix == kExifItemPrefix)
