@@ -41,7 +41,8 @@ const PixelFormatInfo* TIFFPixelFormatInfo(PixelFormat format) {
 
 // The text items and their tags.
 constexpr std::pair<std::string_view, uint16_t> kTextTags[] = {
-    {"nam", 269}, {"inf", 270}, {"mak", 271}, {"mod", 272}, {"ART", 315}, {"cpy", 33432},
+    {"nam", kDocumentName}, {"inf", kImageDescription}, {"mak", kMake},
+    {"mod", kModel},        {"ART", kArtist},           {"cpy", kCopyright},
 };
 
 std::string SoftwareText() {

@@ -2,22 +2,14 @@
 // tables and scans are copied; the JFIF, Exif and ICC segments and the comments become the exporter's own.
 #include "formats/jfif/exporter.h"
 #include "frame/bytes/writer.h"
+#include "frame/jpeg_markers.h"
 #include "frame/profile.h"
 
 namespace zv::jfif {
 namespace {
 
 using namespace std::string_view_literals;
-
-constexpr uint8_t kMarker = 0xFF;
-constexpr uint8_t kStartOfImage = 0xD8;
-constexpr uint8_t kEndOfImage = 0xD9;
-constexpr uint8_t kStartOfScan = 0xDA;
-constexpr uint8_t kComment = 0xFE;
-constexpr uint8_t kAPP0 = 0xE0;
-constexpr uint8_t kAPP1 = 0xE1;
-constexpr uint8_t kAPP2 = 0xE2;
-constexpr uint8_t kAPP14 = 0xEE;
+using namespace jpeg;
 
 constexpr int kMaxSegments = 9999;
 constexpr size_t kSmallestBuffer = 1024;
@@ -28,12 +20,6 @@ constexpr size_t kProfileChunk = 32000;
 constexpr size_t kMostProfileChunks = 255;
 
 constexpr std::string_view kCommentText = "QuarnMark\n";
-
-// Every start of frame: C0-C3, C5-C7, C9-CB and CD-CF; C4 is a Huffman table, C8 is reserved, CC is an
-// arithmetic conditioning table.
-bool IsFrameHeader(uint8_t marker) {
-    return (marker & 0xF0) == 0xC0 && !OneOf(marker, 0xC4, 0xC8, 0xCC);
-}
 
 // Huffman and arithmetic tables, quantisation tables, the number of lines, the restart interval.
 bool IsTableOrParameter(uint8_t marker) {
@@ -122,8 +108,7 @@ public:
                     ++taken;
                 } else if (taken + 1 == count) {
                     break;  // to be seen with the byte after it
-                } else if (const uint8_t next = piece[taken + 1];
-                           next == 0 || (next >= 0xD0 && next <= 0xD7)) {
+                } else if (const uint8_t next = piece[taken + 1]; next == 0 || IsRestartMarker(next)) {
                     taken += 2;
                 } else {
                     ended = true;
@@ -240,7 +225,7 @@ Result WalkSegments(ExportJFIF& self, InputCursor& input) {
             TRY(input.CopyScan());
         } else if (marker >= 0xD0 && marker <= kStartOfImage) {
             return kBadImageData;
-        } else if (marker >= kAPP0 && marker <= 0xEF) {
+        } else if (marker >= kAPP0 && marker <= kAPP15) {
             TRY(CopyOrDropApplicationSegment(self, input, marker));
         } else if (marker == kComment || !self.copyUserMarkers) {
             TRY(input.DropSegment());

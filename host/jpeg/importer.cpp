@@ -3,6 +3,7 @@
 #include "frame/dispatch.h"
 #include "frame/extensions.h"
 #include "frame/importer_support.h"
+#include "frame/jpeg_markers.h"
 #include "host/components/built_in.h"
 #include "host/resources/resource_set.h"
 
@@ -11,15 +12,9 @@ namespace {
 
 using namespace std::string_view_literals;
 
-constexpr uint8_t kStartOfImage = 0xD8;
-constexpr uint8_t kStartOfScan = 0xDA;
-constexpr uint8_t kJFIFSegment = 0xE0;
-constexpr uint8_t kProfileSegment = 0xE2;
-constexpr int kMaxHeaderSteps = 100000;
+using namespace jpeg;
 
-bool IsFrameHeader(uint8_t marker) {
-    return (marker & 0xF0) == 0xC0 && !OneOf(marker, 0xC4, 0xC8, 0xCC);
-}
+constexpr int kMaxHeaderSteps = 100000;
 
 // Calls `visit(marker, payload)` for each segment before the first scan.
 template <class Visit>
@@ -35,7 +30,7 @@ Result WalkSegments(ImporterStorage& self, Visit visit) {
         std::array<uint8_t, 4> header;
         TRY(read(offset, header));
         const uint8_t marker = header[1];
-        if (header[0] != 0xFF || OneOf(marker, 0x00, 0xFF)) {  // fill bytes, or rubbish between segments
+        if (header[0] != kMarker || OneOf(marker, 0x00, 0xFF)) {  // fill bytes, or rubbish between segments
             ++offset;
         } else if (marker >= 0xD0 && marker <= 0xD9) {  // markers without a segment
             offset += 2;
@@ -71,7 +66,7 @@ Result Validate(ImporterStorage& self, bool& valid) {
     std::array<uint8_t, 3> start{};
     valid = false;
     TRY(Allow(kEndOfData, CallImporterReadData(self, 0, start)));
-    valid = start == std::array<uint8_t, 3>{0xFF, kStartOfImage, 0xFF};
+    valid = start == std::array<uint8_t, 3>{kMarker, kStartOfImage, kMarker};
     return kOk;
 }
 
@@ -83,7 +78,7 @@ Result GetImageDesc(ImporterStorage& self, ImageDescHandle& out) {
                      .codecName = CodecName("JPEG")};
     int components = 0;
     TRY(WalkSegments(self, [&](uint8_t marker, ByteReader segment) {
-        if (marker == kJFIFSegment) ReadDensity(segment, fields);
+        if (marker == kAPP0) ReadDensity(segment, fields);
         if (IsFrameHeader(marker) && components == 0) {
             segment.Skip(1);
             fields.height = segment.I16();
@@ -108,7 +103,7 @@ Result GetColorProfile(ImporterStorage& self, Handle& out) {
     std::array<OwnedHandle, 256> chunks;
     size_t count = 0;
     TRY(WalkSegments(self, [&](uint8_t marker, ByteReader segment) {
-        if (marker != kProfileSegment || !TakeIdentifier(segment, "ICC_PROFILE\0"sv)) return kOk;
+        if (marker != kAPP2 || !TakeIdentifier(segment, "ICC_PROFILE\0"sv)) return kOk;
         const uint8_t number = segment.U8();
         count = segment.U8();
         return HostMemBlockFromBytes(segment.Rest(), chunks[number].Out());
