@@ -58,7 +58,7 @@ Image ReadPNG(Bytes file, Data* samples) {
     return FromARGBBytes(bytes, width, height);
 }
 
-Data WriteJPEG(const Image& image, bool isGrey) {
+Data WriteJPEG(const Image& image, const JPEGCoding& coding) {
     jpeg_error_mgr errors;
     jpeg_compress_struct state{};
     state.err = jpeg_std_error(&errors);
@@ -71,9 +71,12 @@ Data WriteJPEG(const Image& image, bool isGrey) {
     state.input_components = 4;
     state.in_color_space = JCS_EXT_XRGB;
     jpeg_set_defaults(&state);
-    jpeg_set_colorspace(&state, isGrey ? JCS_GRAYSCALE : JCS_YCbCr);
+    jpeg_set_colorspace(&state, coding.isGrey ? JCS_GRAYSCALE : JCS_YCbCr);
     jpeg_set_quality(&state, 95, TRUE);
     state.comp_info[0].h_samp_factor = state.comp_info[0].v_samp_factor = 1;
+    state.arith_code = coding.arithmetic;
+    state.restart_in_rows = coding.restartRows;
+    if (coding.progressive) jpeg_simple_progression(&state);
 
     jpeg_start_compress(&state, TRUE);
     Data row(size_t{4} * image.width);

@@ -8,8 +8,18 @@ namespace zv::test {
 // By libpng. 16-bit samples are cut to their high bytes; `samples` gets the rows as they are stored.
 Image ReadPNG(Bytes file, Data* samples = nullptr);
 
+struct JPEGCoding {
+    bool isGrey = false;
+    bool progressive = false;
+    bool arithmetic = false;
+    int restartRows = 0;
+};
+
 // By libjpeg, at a high quality without subsampling.
-Data WriteJPEG(const Image& image, bool isGrey = false);
+Data WriteJPEG(const Image& image, const JPEGCoding& coding);
+inline Data WriteJPEG(const Image& image, bool isGrey = false) {
+    return WriteJPEG(image, JPEGCoding{.isGrey = isGrey});
+}
 Image ReadJPEG(Bytes file);
 
 }  // namespace zv::test

@@ -1,7 +1,5 @@
 #include <cstdio>
 
-#include <jpeglib.h>
-
 #include "frame/bytes/reader.h"
 #include "frame/bytes/writer.h"
 #include "frame/settings.h"
@@ -53,41 +51,6 @@ std::string MarkersOf(const Data& file) {
 
 bool StartsWith(const Data& payload, std::string_view prefix) {
     return payload.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), payload.begin());
-}
-
-struct Coding {
-    bool progressive = false;
-    bool arithmetic = false;
-    int restartRows = 0;
-};
-
-Data Encode(const Image& image, Coding coding = {}) {
-    jpeg_error_mgr errors;
-    jpeg_compress_struct state{};
-    state.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&state);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&state, &buffer, &size);
-    state.image_width = image.width;
-    state.image_height = image.height;
-    state.input_components = 4;
-    state.in_color_space = JCS_EXT_XRGB;
-    jpeg_set_defaults(&state);
-    state.arith_code = coding.arithmetic;
-    state.restart_in_rows = coding.restartRows;
-    if (coding.progressive) jpeg_simple_progression(&state);
-    jpeg_start_compress(&state, TRUE);
-    Data row(size_t{4} * image.width);
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) StoreBig(&row[size_t{4} * x], image.At(x, y));
-        uint8_t* rows = row.data();
-        jpeg_write_scanlines(&state, &rows, 1);
-    }
-    jpeg_finish_compress(&state);
-    jpeg_destroy_compress(&state);
-    const Owner<unsigned char*, std::free> owner(buffer);
-    return {buffer, buffer + size};
 }
 
 // Puts segments behind the start of image.
@@ -185,10 +148,10 @@ TEST_F(JFIF, TheCompressorEmbedsTheProfileAndTheExifBlockWithItsThumbnail) {
 
 TEST_F(JFIF, PassThroughReplacesTheSegmentsOfItsOwnKinds) {
     const Image image = Gradient(40, 30);
-    const Data input = WithSegments(Encode(image), {{0xE1, std::string_view("Exif\0\0MM", 8)},
-                                                    {0xFE, "a comment"},
-                                                    {0xED, "Photoshop 3.0"},
-                                                    {0xEE, "Adobe\0\1\0\0\0\0\1"}});
+    const Data input = WithSegments(WriteJPEG(image), {{0xE1, std::string_view("Exif\0\0MM", 8)},
+                                                       {0xFE, "a comment"},
+                                                       {0xED, "Photoshop 3.0"},
+                                                       {0xEE, "Adobe\0\1\0\0\0\0\1"}});
     const Data profile = MakeProfile(70000);
     ASSERT_OK(Call(writer, exporter::SetColorProfile, HandleOf(profile).Get()));
     const Data out = PassedThrough(input);
@@ -210,7 +173,7 @@ TEST_F(JFIF, PassThroughReplacesTheSegmentsOfItsOwnKinds) {
 TEST_F(JFIF, PassThroughWritesExifInTheChosenByteOrder) {
     SetAtom("tife"_cc, {1});
     ASSERT_OK(Call(writer, exporter::SetExif, true));
-    const Data input = Encode(Gradient(40, 30));
+    const Data input = WriteJPEG(Gradient(40, 30));
     const Data out = PassedThrough(input);
     EXPECT_EQ(MarkersOf(out), "E1 FE DB DB C0 C4 C4 C4 C4 DA D9 ");
     EXPECT_TRUE(StartsWith(SegmentsOf(out)[0].payload, std::string_view("Exif\0\0II*\0", 10)));
@@ -219,17 +182,18 @@ TEST_F(JFIF, PassThroughWritesExifInTheChosenByteOrder) {
 
 TEST_F(JFIF, KeptUserMarkersAreCopied) {
     SetAtom("cpum"_cc, {1});
-    const Data input = WithSegments(Encode(Gradient(40, 30)), {{0xE1, std::string_view("Exif\0\0MM", 8)},
-                                                               {0xE1, "http://ns.example/xap/1.0/"},
-                                                               {0xED, "Photoshop 3.0"}});
+    const Data input = WithSegments(WriteJPEG(Gradient(40, 30)), {{0xE1, std::string_view("Exif\0\0MM", 8)},
+                                                                  {0xE1, "http://ns.example/xap/1.0/"},
+                                                                  {0xED, "Photoshop 3.0"}});
     EXPECT_EQ(MarkersOf(PassedThrough(input)), "E0 FE E1 ED DB DB C0 C4 C4 C4 C4 DA D9 ");
 }
 
 TEST_F(JFIF, EveryCodingPassesThroughUnchanged) {
     const Image image = Gradient(40, 30);
-    for (const Coding coding : {Coding{}, Coding{.progressive = true}, Coding{.arithmetic = true},
-                                Coding{.restartRows = 1}, Coding{.progressive = true, .arithmetic = true}}) {
-        const Data input = Encode(image, coding);
+    for (const JPEGCoding coding :
+         {JPEGCoding{}, JPEGCoding{.progressive = true}, JPEGCoding{.arithmetic = true},
+          JPEGCoding{.restartRows = 1}, JPEGCoding{.progressive = true, .arithmetic = true}}) {
+        const Data input = WriteJPEG(image, coding);
         const Data out = PassedThrough(input);
         EXPECT_EQ(ReadJPEG(out), ReadJPEG(input))
             << coding.progressive << coding.arithmetic << coding.restartRows;
@@ -240,7 +204,7 @@ TEST_F(JFIF, EveryCodingPassesThroughUnchanged) {
 }
 
 TEST_F(JFIF, ABrokenStreamIsRefused) {
-    const Data good = Encode(Gradient(40, 30));
+    const Data good = WriteJPEG(Gradient(40, 30));
     const auto withMarkers = [&](int count, uint8_t marker) {
         Data file(good.begin(), good.begin() + 2);
         for (int i = 0; i < count; ++i) file.insert(file.end(), {0xFF, marker, 0, 2});
@@ -274,7 +238,7 @@ TEST_F(JFIF, ABrokenStreamIsRefused) {
 TEST_F(JFIF, AProfileOfMoreThan255SegmentsIsRefused) {
     ASSERT_OK(Call(writer, exporter::SetColorProfile, HandleOf(MakeProfile(255 * 32000 + 1)).Get()));
     Data out;
-    EXPECT_EQ(PassThrough(Encode(Gradient(40, 30)), &out), kBadParameter);
+    EXPECT_EQ(PassThrough(WriteJPEG(Gradient(40, 30)), &out), kBadParameter);
 }
 
 TEST_F(JFIF, SettingsAndTheirText) {
