@@ -57,7 +57,7 @@ const Registration kRegistrations[] = {
     {"ExportJFIF", 0x10011, {4, 7, 8, 9, 11, 14, 16, 30}, 0,
      {{kMIME, -18021}, {kDialog, -19124}, {kStrings, -19125}}},
     {"ExportJP2", 0x10005, {4, 5, 7, 8, 9, 11, 21, 22, 23, 25}, 10,
-     {{kMIME, -18763}, {kDialog, -19111}}, true},
+     {{kMIME, -18763}, {kDialog, -19111}}},
 
     // Graphics importers, on the host's base importer, which refuses selector 0 as well.
     {"ImportSGI", 0x3000E, {7, 8, 31, 33, 15}, 0, {{kMIME, -19090}}},
@@ -67,13 +67,13 @@ const Registration kRegistrations[] = {
     {"ImportPhotoShop", 0x30015, {7, 8, 31, 33, 74, 75}, 0, {{kMIME, -19093}}},
     {"ImportTIFF", 0x3001B, {7, 8, 31, 33, 43, 74, 75}, 0, {{kMIME, -18045}, {kStrings, -19118}}},
     {"FPX_GraphicsImport", 0x3000F, {7, 8, 31, 32, 33, 43, 50, 52, 53, 54}, 0, {{kMIME, -19078}}},
-    {"ImportJP2", 0x10005, {7, 8, 31, 33}, 0, {{kMIME, -18764}}, true},
+    {"ImportJP2", 0x10005, {7, 8, 31, 33}, 0, {{kMIME, -18764}}},
 
     // Sub-codecs of the host's base decompressor.
     {"CMYK_CD", 0x30013, {0, 7, 8, 18, 20, 512, 513, 514, 515, 516}, -5, {{kCodecInfo, -19094}}},
     {"FPX_CD", 0x20010, {0, 8, 16, 512, 513, 514, 515, 516}, -5, {{kCodecInfo, -19101}}},
-    {"JP2Comp", 0x2000A, {0, 1, 2, 3, 4, 12, 13}, -5, {{kCodecInfo, -18069}}, true},
-    {"JP2Deco", 0x2000A, {0, 8, 512, 513, 514, 515, 516}, -5, {{kCodecInfo, -18069}}, true},
+    {"JP2Comp", 0x2000A, {0, 1, 2, 3, 4, 12, 13}, -5, {{kCodecInfo, -18069}}},
+    {"JP2Deco", 0x2000A, {0, 8, 512, 513, 514, 515, 516}, -5, {{kCodecInfo, -18069}}},
 
     // Codecs without a base.
     {"SGI_CD", 0x20017, {0, 5, 6, 7, 8}, 11, {{kCodecInfo, -19115}}},
