@@ -160,6 +160,9 @@ Result NextDirectory(FileBytes& file, const Header& header, uint32_t offset, uin
 
 Result SkipDirectories(FileBytes& file, const Header& header, uint32_t steps, Result chainEnds,
                        uint32_t* out) {
+    // A directory takes at least 6 bytes, so a chain of more links than that many fit in the file comes back
+    // on itself: an index beyond that is past the chain's end, however the description came by it.
+    if (steps > file.Size() / 6) return chainEnds;
     uint32_t offset = header.firstDirectory;
     for (uint32_t i = 0; i < steps; ++i) {
         TRY(NextDirectory(file, header, offset, &offset));
