@@ -1,5 +1,7 @@
 #include "frame/exporter_support.h"
 
+#include "frame/dialog_frame.h"
+
 namespace zv {
 namespace {
 
@@ -47,14 +49,33 @@ Result ExportPNGFixSettingsDepth(AtomContainer settings, TargetedStorage& self) 
     return WriteSpatialSettings(video, spatial);
 }
 
-uint32_t DepthFromMenuItem(int item) {
+uint32_t DepthFromMenuItem(std::span<const uint32_t> depths, int item) {
     const size_t index = item - kFirstDepthItem;
-    return index < kMenuDepths.size() ? kMenuDepths[index] : 0;
+    return index < depths.size() ? depths[index] : 0;
+}
+
+int MenuItemFromDepth(std::span<const uint32_t> depths, uint32_t depth) {
+    const auto found = std::ranges::find(depths, depth);
+    return found != depths.end() ? kFirstDepthItem + int(found - depths.begin()) : kAutomaticDepthItem;
+}
+
+Result RunDepthDialog(ComponentInstance instance, ResourceId id, std::span<const uint32_t> depths,
+                      ClientFilterProc filter, void* refCon, uint32_t& depth) {
+    enum Item { kDepthPopUp = 3 };
+    DialogFrame dialog(filter, refCon);
+    TRY(dialog.Open(instance, id));
+    HostDlgSetValue(dialog, kDepthPopUp, MenuItemFromDepth(depths, depth));
+    TRY(dialog.Run());
+    depth = DepthFromMenuItem(depths, HostDlgGetValue(dialog, kDepthPopUp));
+    return kOk;
+}
+
+uint32_t DepthFromMenuItem(int item) {
+    return DepthFromMenuItem(kMenuDepths, item);
 }
 
 int MenuItemFromDepth(uint32_t depth) {
-    const auto found = std::ranges::find(kMenuDepths, depth == 33 ? 1 : depth);
-    return found != kMenuDepths.end() ? kFirstDepthItem + (found - kMenuDepths.begin()) : kAutomaticDepthItem;
+    return MenuItemFromDepth(kMenuDepths, depth == 33 ? 1 : depth);
 }
 
 int DepthNameItem(uint32_t depth) {

@@ -53,6 +53,15 @@ Result ExportUseCompressorDefault(TargetedStorage& self, bool* yes, AtomContaine
 // depth.
 Result ExportPNGFixSettingsDepth(AtomContainer settings, TargetedStorage& self);
 
+// A depth pop-up: Best Depth (the automatic depth 0), a separator, then an item for each of `depths`. A depth
+// without an item of its own shows as Best Depth.
+uint32_t DepthFromMenuItem(std::span<const uint32_t> depths, int item);
+int MenuItemFromDepth(std::span<const uint32_t> depths, uint32_t depth);
+
+// A settings dialog whose only control is such a pop-up, item 3. OK keeps the depth that it shows.
+Result RunDepthDialog(ComponentInstance instance, ResourceId id, std::span<const uint32_t> depths,
+                      ClientFilterProc filter, void* refCon, uint32_t& depth);
+
 // The depth pop-up of the PNG and TIFF dialogs.
 uint32_t DepthFromMenuItem(int item);
 int MenuItemFromDepth(uint32_t depth);

@@ -1,7 +1,6 @@
 // ExportBMP keeps the depth and the resolution. The base exporter drives the export, and BMPCompressor_CD
 // makes the whole file.
 #include "formats/bmp/file.h"
-#include "frame/dialog_frame.h"
 #include "frame/dispatch.h"
 #include "frame/exporter_support.h"
 #include "frame/settings_text.h"
@@ -56,28 +55,13 @@ Result ExportBMPUseCompressor(ExportBMP& self, bool* yes, AtomContainer* out) {
     });
 }
 
-// The depth pop-up: Best Depth, a separator, then these.
+// The depths of the pop-up, after Best Depth and a separator.
 constexpr std::array<uint32_t, 6> kMenuDepths{1, 36, 4, 40, 8, 24};
-constexpr int kFirstDepthItem = 3;
-
-int BMPMenuItemFromDepth(uint32_t depth) {
-    const uint32_t shown = depth == 32 ? 24 : depth;
-    const auto found = std::ranges::find(kMenuDepths, shown);
-    return found != kMenuDepths.end() ? kFirstDepthItem + int(found - kMenuDepths.begin()) : 1;
-}
-
-uint32_t BMPDepthFromMenuItem(int item) {
-    const size_t index = item - kFirstDepthItem;
-    return index < kMenuDepths.size() ? kMenuDepths[index] : 0;
-}
 
 Result ExportBMPSettingsDialog(ExportBMP& self, ClientFilterProc filter, void* refCon) {
-    enum Item { kDepthPopUp = 3 };
-    DialogFrame dialog(filter, refCon);
-    TRY(dialog.Open(self.instance, kDialog));
-    HostDlgSetValue(dialog, kDepthPopUp, BMPMenuItemFromDepth(self.depth));
-    TRY(dialog.Run());
-    self.depth = BMPDepthFromMenuItem(HostDlgGetValue(dialog, kDepthPopUp));
+    uint32_t depth = self.depth == 32 ? 24 : self.depth;
+    TRY(RunDepthDialog(self.instance, kDialog, kMenuDepths, filter, refCon, depth));
+    self.depth = depth;
     return kOk;
 }
 

@@ -3,7 +3,6 @@
 // image behind them, and then fills in what depends on the compressed image.
 #include "formats/photoshop/layout.h"
 #include "frame/bytes/writer.h"
-#include "frame/dialog_frame.h"
 #include "frame/dispatch.h"
 #include "frame/exporter_support.h"
 #include "frame/image_resources.h"
@@ -218,35 +217,11 @@ Result ExportPhotoshopSettingsText(ExportPhotoshop& self, Handle& text) {
     return MakeSettingsText(self.instance, kStrings, {{kDepthLine, DepthNameItem(self.depth)}}, text);
 }
 
-Result ExportPhotoshopSettingsDialog(ExportPhotoshop& self, ClientFilterProc filter, void* refCon) {
-    enum Item { kDepthPopUp = 3 };
-    enum MenuItem { kBest = 1, kGreys = 3, kColours256 = 4, kMillions = 5, kMillionsWithAlpha = 6 };
-    DialogFrame dialog(filter, refCon);
-    TRY(dialog.Open(self.instance, kDialog));
-    const auto itemOf = [](uint32_t depth) {
-        switch (depth) {
-            case 8: return kColours256;
-            case 24: return kMillions;
-            case 32: return kMillionsWithAlpha;
-            case 40: return kGreys;
-            default: return kBest;
-        }
-    };
-    HostDlgSetValue(dialog, kDepthPopUp, itemOf(self.depth));
+// The depths of the pop-up, after Best Depth and a separator.
+constexpr std::array<uint32_t, 4> kMenuDepths{40, 8, 24, 32};
 
-    uint32_t depth = self.depth;
-    TRY(dialog.Run([&](int item) {
-        if (item != kDepthPopUp) return;
-        switch (HostDlgGetValue(dialog, item)) {
-            case kGreys: depth = 40; break;
-            case kColours256: depth = 8; break;
-            case kMillions: depth = 24; break;
-            case kMillionsWithAlpha: depth = 32; break;
-            default: depth = 0; break;
-        }
-    }));
-    self.depth = depth;
-    return kOk;
+Result ExportPhotoshopSettingsDialog(ExportPhotoshop& self, ClientFilterProc filter, void* refCon) {
+    return RunDepthDialog(self.instance, kDialog, kMenuDepths, filter, refCon, self.depth);
 }
 
 // clang-format off

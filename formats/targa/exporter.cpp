@@ -1,6 +1,5 @@
 // ExportTarga keeps the depth. The base exporter drives the export, and Targa_CD makes the whole file.
 #include "formats/targa/header.h"
-#include "frame/dialog_frame.h"
 #include "frame/dispatch.h"
 #include "frame/exporter_support.h"
 #include "frame/settings_text.h"
@@ -41,31 +40,11 @@ Result ExportTargaSetSettings(ExportTarga& self, AtomContainer settings) {
     return kOk;
 }
 
-// The depth pop-up: Best Depth, a separator, then these.
+// The depths of the pop-up, after Best Depth and a separator.
 constexpr std::array<uint32_t, 5> kMenuDepths{40, 8, 16, 24, 32};
-constexpr int kFirstDepthItem = 3;
-
-int TargaMenuItemFromDepth(uint32_t depth) {
-    const auto found = std::ranges::find(kMenuDepths, depth);
-    return found != kMenuDepths.end() ? kFirstDepthItem + int(found - kMenuDepths.begin()) : 1;
-}
-
-uint32_t TargaDepthFromMenuItem(int item) {
-    const size_t index = item - kFirstDepthItem;
-    return index < kMenuDepths.size() ? kMenuDepths[index] : 0;
-}
 
 Result ExportTargaSettingsDialog(ExportTarga& self, ClientFilterProc filter, void* refCon) {
-    enum Item { kDepthPopUp = 3 };
-    DialogFrame dialog(filter, refCon);
-    TRY(dialog.Open(self.instance, kDialog));
-    HostDlgSetValue(dialog, kDepthPopUp, TargaMenuItemFromDepth(self.depth));
-    uint32_t depth = self.depth;
-    TRY(dialog.Run([&](int item) {
-        if (item == kDepthPopUp) depth = TargaDepthFromMenuItem(HostDlgGetValue(dialog, item));
-    }));
-    self.depth = depth;
-    return kOk;
+    return RunDepthDialog(self.instance, kDialog, kMenuDepths, filter, refCon, self.depth);
 }
 
 Result ExportTargaSettingsText(ExportTarga& self, Handle& text) {
