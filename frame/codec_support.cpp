@@ -33,6 +33,16 @@ Result AnswerSize(uint64_t size, uint32_t& out) {
     return kOk;
 }
 
+Result AllocateWorkRows(HostArray<uint8_t>& buffer, size_t rowBytes, size_t rows, size_t* rowsHeld) {
+    rows = std::max<size_t>(rows, 1);
+    while (rows > 1 && uint64_t{rowBytes} * rows > kMaxBlockSize) rows /= 2;
+    for (; buffer.AllocateZeroed(rowBytes * rows) != kOk; rows /= 2) {
+        if (rows == 1) return kOutOfMemory;
+    }
+    *rowsHeld = rows;
+    return kOk;
+}
+
 void AskForOneBand(CodecCapsRecord& caps, const ImageDesc& desc) {
     caps.bandRowsMin = desc.height;
     caps.bandRowsStep = caps.padWidth = caps.padHeight = 0;

@@ -56,6 +56,10 @@ Result GetBandRows(const BandDecodeParams& params, int pixelSize, int width, int
 // when it has none. Entries past the table's end are black.
 Result GetPaletteColors(ImageDescHandle desc, DepthCode depth, std::span<HostRGB> colors);
 
+// A zeroed work buffer of `rows` rows of `rowBytes` each, or of fewer while there is not memory for more;
+// answers how many it holds. kOutOfMemory when not even one row can be had.
+Result AllocateWorkRows(HostArray<uint8_t>& buffer, size_t rowBytes, size_t rows, size_t* rowsHeld);
+
 // Records a finished compression of `size` bytes, if this band is the last.
 void FinishCompressedBand(BandEncodeParams& params, size_t size);
 

@@ -238,15 +238,11 @@ size_t StoredRowBytes(const PhotoShop_CD& self, DepthCode depth) {
     return depth == 1 ? (size_t{self.width} + 7) / 8 : size_t(self.bytesPerSample) * self.width;
 }
 
-// The planes of as many rows as a chunk takes. Fewer rows are tried while there is not memory for more.
+// The planes of as many rows as a chunk takes.
 Result AllocateWorkBuffer(PhotoShop_CD& self, size_t planeRowBytes, size_t planes, uint32_t rows) {
-    const uint64_t rowBytes = uint64_t{planeRowBytes} * planes;
-    while (rows > 1 && rowBytes * rows > kMaxBlockSize) rows /= 2;
-    for (;; rows /= 2) {
-        if (self.workBuffer.Allocate(rowBytes * rows) == kOk) break;
-        if (rows <= 1) return kOutOfMemory;
-    }
-    self.workRows = rows;
+    size_t held = 0;
+    TRY(AllocateWorkRows(self.workBuffer, planeRowBytes * planes, rows, &held));
+    self.workRows = held;
     return kOk;
 }
 

@@ -112,14 +112,7 @@ Result DecodeGrey(SGI_CD& self, PixelRows rows, int from, int to) {
 
 Result AllocatePlanes(SGI_CD& self, size_t bandRows) {
     if (self.planes.size() != 0) return kOk;
-    const size_t rowBytes = size_t(self.width) * self.channels;
-    for (size_t rows = bandRows; rows != 0; rows /= 2) {
-        if (self.planes.AllocateZeroed(rows * rowBytes) == kOk) {
-            self.planeRows = rows;
-            return kOk;
-        }
-    }
-    return kOutOfMemory;
+    return AllocateWorkRows(self.planes, size_t(self.width) * self.channels, bandRows, &self.planeRows);
 }
 
 // Plane by plane into the buffer, as many rows as it holds at a time, and then into the pixels.
