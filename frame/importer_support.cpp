@@ -29,4 +29,13 @@ ImageDesc DescribeImage(FourCC codecType, int width, int height, DepthCode depth
             .depth = depth};
 }
 
+Result MakeBlackFirstGreys(OwnedColorTable& out) {
+    TRY(HostDrawGetColorTable(40, out.Out()));
+    auto& entries = out->entries;
+    for (size_t i = 0; i < entries.size() / 2; ++i)
+        std::swap(entries[i].rgb, entries[entries.size() - 1 - i].rgb);
+    out->seed = HostDrawNewColorSeed();
+    return kOk;
+}
+
 }  // namespace zv

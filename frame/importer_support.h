@@ -19,4 +19,7 @@ Result ReadDataToHandle(const ImporterStorage& self, uint64_t offset, uint64_t s
 // and the name of the codec, where the host knows it.
 ImageDesc DescribeImage(FourCC codecType, int width, int height, DepthCode depth);
 
+// The host's 256 greys in the other order, with 0 for black, as the files of several formats have them.
+Result MakeBlackFirstGreys(OwnedColorTable& out);
+
 }  // namespace zv

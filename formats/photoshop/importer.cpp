@@ -125,12 +125,11 @@ Result ImportPhotoShopDefaultMatrix(ImportPhotoShop& self, HostMatrix& matrix) {
     return kOk;
 }
 
-// A table where 0 shows black, for the grey of a duotone image.
-Result AttachBlackToWhite(ImageDescHandle desc) {
-    OwnedColorTable table;
-    TRY(HostDrawNewColorTable(256, table.Out()));
-    for (size_t i = 0; i < 256; ++i) table->entries[i].rgb = HostRGB::FromBytes(i, i, i);
-    return HostImgDescSetColorTable(desc, table);
+// The grey of a duotone image, with 0 for black.
+Result AttachBlackFirstGreys(ImageDescHandle desc) {
+    OwnedColorTable greys;
+    TRY(MakeBlackFirstGreys(greys));
+    return HostImgDescSetColorTable(desc, greys);
 }
 
 Result CheckSampleBits(const PhotoshopHeader& header) {
@@ -162,7 +161,7 @@ Result AddColorMode(const PhotoshopHeader& header, ColorTableHandle table, Image
         case ColorMode::kDuotone:
             if (header.bitsPerChannel != 8) return kBadImageData;
             desc->depth = 40;
-            return AttachBlackToWhite(desc);
+            return AttachBlackFirstGreys(desc);
         default: return kBadImageData;
     }
 }

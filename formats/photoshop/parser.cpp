@@ -46,15 +46,6 @@ Result MakePalette(FileReader& file, uint64_t position, OwnedColorTable& out) {
     return kOk;
 }
 
-// The host's grey shows 0 as white; the file's shows it as black.
-Result MakeGreyTable(OwnedColorTable& out) {
-    TRY(HostDrawGetColorTable(40, out.Out()));
-    auto& entries = out->entries;
-    for (size_t i = 0; i < 128; ++i) std::swap(entries[i].rgb, entries[255 - i].rgb);
-    out->seed = HostDrawNewColorSeed();
-    return kOk;
-}
-
 // The name, and the blocks of additional information that follow it up to the end of the extra data.
 Result ReadExtraData(FileReader& file, uint64_t position, uint64_t end, PhotoshopLayerRecord& layer) {
     uint32_t length = 0;
@@ -174,7 +165,7 @@ Result ParsePhotoshopFile(const ImporterStorage& self, PhotoshopFile* out) {
         if (length < kPaletteBytes || length > size) return kBadImageData;
         TRY(MakePalette(file, position, parsed.colorTable));
     } else if (header->mode == ColorMode::kGrey) {
-        TRY(MakeGreyTable(parsed.colorTable));
+        TRY(MakeBlackFirstGreys(parsed.colorTable));
     }
     position += length;
 

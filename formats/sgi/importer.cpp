@@ -68,15 +68,6 @@ Result ImportSGIGetDataOffsetAndSize(ImportSGI& self, uint32_t* offset, uint32_t
     return kOk;
 }
 
-// The host's grey has 0 for white, SGI's 0 for black.
-Result MakeBlackFirstGreys(OwnedColorTable& table) {
-    TRY(HostDrawGetColorTable(40, table.Out()));
-    std::reverse(table->entries.begin(), table->entries.end());
-    for (size_t i = 0; i < table->entries.size(); ++i) table->entries[i].value = i;
-    table->seed = HostDrawNewColorSeed();
-    return kOk;
-}
-
 Result ImportSGIGetImageDesc(ImportSGI& self, ImageDescHandle& out) {
     out = nullptr;
     Header header;
