@@ -30,14 +30,19 @@ Result ExportPhotoshopSetPixelDepth(ExportPhotoshop& self, uint32_t depth) {
     return kOk;
 }
 
+// The settings' 'sptl' atom, which must be there.
+Result ReadRequiredSpatial(AtomContainer settings, AtomNode* video, SpatialSettings* spatial) {
+    if (!settings) return kBadParameter;
+    TRY(FindVideoSettings(settings, video));
+    if (!*video) return kBadParameter;
+    return ReadSpatialSettings(*video, spatial);
+}
+
 // An automatic depth becomes one that the file can hold, near the source's.
 Result ExportPhotoshopFixSettingsDepth(ExportPhotoshop& self, AtomContainer settings) {
-    if (!settings) return kBadParameter;
     AtomNode video;
-    TRY(FindVideoSettings(settings, &video));
-    if (!video) return kBadParameter;
     SpatialSettings spatial;
-    TRY(ReadSpatialSettings(video, &spatial));
+    TRY(ReadRequiredSpatial(settings, &video, &spatial));
     if (spatial.depth != 0) return kOk;
 
     PixelFormat source = 24;
@@ -165,12 +170,9 @@ Result FillInPlaceholders(const ExportPhotoshop& self, const FileForm& form, Dep
 
 Result ExportPhotoshopExportWithCompressor(ExportPhotoshop& self, AtomContainer settings,
                                            ImageDescHandle* out) {
-    if (!settings) return kBadParameter;
     AtomNode video;
-    TRY(FindVideoSettings(settings, &video));
-    if (!video) return kBadParameter;
     SpatialSettings spatial;
-    TRY(ReadSpatialSettings(video, &spatial));
+    TRY(ReadRequiredSpatial(settings, &video, &spatial));
     FileForm form;
     TRY(FormOfDepth(spatial.depth, &form));
     const Handle profile =
