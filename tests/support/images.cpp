@@ -132,6 +132,24 @@ Result Decompress(ImageDescHandle desc, Bytes data, Image* out) {
     return kOk;
 }
 
+void ExpectLyingDescriptionsEndCleanly(FourCC codecType, Bytes data) {
+    for (const auto& [width, height] : {std::pair{1, 1}, {576, 720}, {3000, 7}, {7, 3000}}) {
+        for (const int16_t depth : {1, 8, 16, 24, 32, 40}) {
+            const OwnedDesc desc = NewDesc({.codecType = codecType,
+                                            .codecVersion = 1,
+                                            .width = int16_t(width),
+                                            .height = int16_t(height),
+                                            .depth = depth});
+            ForEachDelivery([&, width = width, height = height] {
+                Image image;
+                const Result result = Decompress(desc, data, &image);
+                EXPECT_TRUE(OneOf(result, kOk, kBadImageData, kBadParameter, kUnsupportedDepth))
+                    << width << "x" << height << " at " << depth << ": " << testing::PrintToString(result);
+            });
+        }
+    }
+}
+
 Result RunExport(ComponentInstance writer, Data* file) {
     OwnedHandle output;
     TRY(HostMemNewBlock(0, output.Out()));

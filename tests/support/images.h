@@ -78,6 +78,10 @@ void ForEachDelivery(Check check) {
     ResetTestControls();
 }
 
+// Pairs the data with descriptions of the codec type at sizes and depths that it does not hold: each must end
+// in pixels or in an error, in every delivery.
+void ExpectLyingDescriptionsEndCleanly(FourCC codecType, Bytes data);
+
 // Runs the export of whatever input the exporter has.
 Result RunExport(ComponentInstance writer, Data* file);
 Data Exported(ComponentInstance writer);

@@ -77,21 +77,7 @@ TEST_F(Brusklet, RowsMayNotOverrunTheirBytesNorTheData) {
 
 TEST_F(Brusklet, DescriptionsThatLieAboutTheDataAreRefusedOrDrawnWithinIt) {
     const Data data = DataOf(Bytes(Page()).subspan(512));
-    for (const auto& [width, height] : {std::pair{1, 1}, {576, 720}, {3000, 7}, {7, 3000}}) {
-        for (const int16_t depth : {1, 8, 16, 24, 32, 40}) {
-            const OwnedDesc desc = NewDesc({.codecType = "PNTG"_cc,
-                                            .codecVersion = 1,
-                                            .width = int16_t(width),
-                                            .height = int16_t(height),
-                                            .depth = depth});
-            ForEachDelivery([&, width = width, height = height] {
-                Image image;
-                const Result result = Decompress(desc, data, &image);
-                EXPECT_TRUE(OneOf(result, kOk, kBadImageData, kBadParameter, kUnsupportedDepth))
-                    << width << "x" << height << " at " << depth << ": " << testing::PrintToString(result);
-            });
-        }
-    }
+    ExpectLyingDescriptionsEndCleanly("PNTG"_cc, data);
 }
 
 }  // namespace

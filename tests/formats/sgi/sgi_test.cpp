@@ -165,21 +165,7 @@ TEST_F(SGI, RowsOutsideTheClipAreNotRead) {
 TEST_F(SGI, DescriptionsThatLieAboutTheDataAreRefusedOrDrawnWithinIt) {
     const Data data =
         DataOf(Bytes(PackedFile(30, 20, 4, std::vector<Data>(80, Data{0x85, 1, 2}))).subspan(512));
-    for (const auto& [width, height] : {std::pair{1, 1}, {576, 720}, {3000, 7}, {7, 3000}}) {
-        for (const int16_t depth : {1, 8, 16, 24, 32, 40}) {
-            const OwnedDesc desc = NewDesc({.codecType = ".SGI"_cc,
-                                            .codecVersion = 1,
-                                            .width = int16_t(width),
-                                            .height = int16_t(height),
-                                            .depth = depth});
-            ForEachDelivery([&, width = width, height = height] {
-                Image image;
-                const Result result = Decompress(desc, data, &image);
-                EXPECT_TRUE(OneOf(result, kOk, kBadImageData, kBadParameter, kUnsupportedDepth))
-                    << width << "x" << height << " at " << depth << ": " << testing::PrintToString(result);
-            });
-        }
-    }
+    ExpectLyingDescriptionsEndCleanly(".SGI"_cc, data);
 }
 
 }  // namespace

@@ -194,21 +194,7 @@ TEST_F(Targa, TheDialogStoresTheDepthOnlyOnOkAndSettingsRefuseStrangeDepths) {
 
 TEST_F(Targa, DescriptionsThatLieAboutTheDataAreRefusedOrDrawnWithinIt) {
     const Data data = DataOf(TargaHeader({.type = 10}).Append(RandomBytes(3000)).Build());
-    for (const auto& [width, height] : {std::pair{1, 1}, {576, 720}, {3000, 7}, {7, 3000}}) {
-        for (const int16_t depth : {1, 8, 16, 24, 32, 40}) {
-            const OwnedDesc desc = NewDesc({.codecType = "tga "_cc,
-                                            .codecVersion = 1,
-                                            .width = int16_t(width),
-                                            .height = int16_t(height),
-                                            .depth = depth});
-            ForEachDelivery([&, width = width, height = height] {
-                Image image;
-                const Result result = Decompress(desc, data, &image);
-                EXPECT_TRUE(OneOf(result, kOk, kBadImageData, kBadParameter, kUnsupportedDepth))
-                    << width << "x" << height << " at " << depth << ": " << testing::PrintToString(result);
-            });
-        }
-    }
+    ExpectLyingDescriptionsEndCleanly("tga "_cc, data);
 }
 
 }  // namespace
