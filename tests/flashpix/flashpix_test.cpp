@@ -317,6 +317,33 @@ TEST_F(FlashPix, RefusesBrokenStructures) {
               kUnreadableFile);
 }
 
+// Every allocation of a draw in turn fails: each ends in an error or a whole image, and nothing is lost.
+TEST_F(FlashPix, SurvivesEachFailedAllocation) {
+    const Image image = Gradient(130, 70);
+    const Data file = FlashPixFile({.image = image, .coding = Coding::kSharedJPEG, .title = u"T"});
+    const Image expected = Importer(kImporter, file).Drawn();
+    for (uint64_t n = 1; n < 5000; ++n) {
+        const Importer importer(kImporter, file);
+        OwnedUserData list;
+        ASSERT_OK(HostUserDataNew(list.Out()));
+        HostTestControls().failedAllocation.Arm(n);
+        OwnedOffscreen drawn;
+        const Result drawnResult = importer.Draw(drawn, 32);
+        const Result metadata = Call(importer, importer::GetMetadata, list);
+        const bool struck = !HostTestControls().failedAllocation.IsArmed();
+        HostTestControls().failedAllocation.Arm(0);
+        if (drawnResult == kOk) {
+            EXPECT_TRUE(SameImage(ImageOf(drawn->pixMap), expected));
+        }
+        if (!struck) {
+            EXPECT_OK(drawnResult);
+            EXPECT_OK(metadata);
+            EXPECT_GT(n, 50u);  // the draw needs many allocations, each of which was refused once
+            break;
+        }
+    }
+}
+
 TEST_F(FlashPix, DecompressorLeavesTheSizeAndComparesWhatItRead) {
     const OwnedInstance codec = Open(kDecompressorType, "fpix"_cc);
     const OwnedDesc desc = NewDesc({.codecType = "fpix"_cc, .width = 8, .height = 8, .depth = 24});
