@@ -32,6 +32,7 @@ const std::vector<NamedTarget>& AllTargets() {
     static const std::vector<NamedTarget> targets{
         {"import", Import},         {"decompress", Decompress},   {"containers", Containers},
         {"descriptor", Descriptor}, {"textsamples", TextSamples}, {"passthrough", PassThrough},
+        {"pictures", Pictures},
     };
     return targets;
 }

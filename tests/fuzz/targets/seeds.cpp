@@ -1,9 +1,11 @@
 // Seeds come from the components themselves, so that each new format brings its own.
 #include "frame/host/data.h"
 #include "frame/host/exporter.h"
+#include "frame/host/imaging.h"
 #include "frame/host/importer.h"
 #include "frame/host/memory.h"
 #include "frame/host/movie_components.h"
+#include "frame/host/movies.h"
 #include "tests/fuzz/targets/targets.h"
 #include "tests/fuzz/targets/walk.h"
 #include "tests/support/flashpix_builder.h"
@@ -213,6 +215,47 @@ std::vector<File> JPEGData() {
     return seeds;
 }
 
+// The picture that a track of a small image shows.
+Result TrackPicture(File* out) {
+    const OwnedOffscreen source = test::OffscreenOf(test::Gradient(12, 7));
+    const CompressRequest request{
+        .source = &source->pixMap, .sourceRect = source->portRect, .codecType = "raw "_cc};
+    uint32_t size = 0;
+    OwnedHandle data;
+    OwnedDesc desc;
+    OwnedMovie movie;
+    Track track = nullptr;
+    Media media = nullptr;
+    OwnedHandle picture;
+    TRY(HostImgMaxCompressedSize(request, &size));
+    TRY(HostMemNewBlock(size, data.Out()));
+    TRY(HostImgDescNew({}, desc.Out()));
+    TRY(HostImgCompressEx(request, desc, ContentsOf(data.Get())));
+    TRY(HostMovieNew(600, movie.Out()));
+    TRY(HostMovieNewTrack(movie, 12 << 16, 7 << 16, 0, &track));
+    TRY(HostTrackNewMedia(track, kVideoMediaType, 600, nullptr, 0, &media));
+    TRY(HostMediaBeginEdits(media));
+    TRY(HostMediaAddSample(media, data, 0, desc->dataSize, 60, Handle(desc.Get()), 1, 0, nullptr));
+    TRY(HostMediaEndEdits(media));
+    TRY(HostTrackInsertMedia(track, 0, 0, 60, kFixedOne));
+    TRY(HostTrackGetPict(track, 30, picture.Out()));
+    *out = test::DataOf(picture.Get());
+    return kOk;
+}
+
+// That picture, and the PICT files that the exporters write, without the 512 bytes of the file's header.
+std::vector<File> Pictures() {
+    std::vector<File> seeds;
+    if (File picture; TrackPicture(&picture) == kOk) seeds.push_back(std::move(picture));
+    for (const File& file : ExportedFiles()) {
+        if (file.size() > 512 + 10 &&
+            std::all_of(file.begin(), file.begin() + 512, [](uint8_t b) { return b == 0; })) {
+            seeds.emplace_back(file.begin() + 512, file.end());
+        }
+    }
+    return seeds;
+}
+
 }  // namespace
 
 std::vector<std::vector<uint8_t>> Seeds(const std::string& target) {
@@ -222,6 +265,7 @@ std::vector<std::vector<uint8_t>> Seeds(const std::string& target) {
     if (target == "descriptor") return Descriptors();
     if (target == "textsamples") return TextSamples();
     if (target == "passthrough") return JPEGData();
+    if (target == "pictures") return Pictures();
     return {};
 }
 

@@ -37,6 +37,9 @@ void TextSamples(Bytes input);
 // data.
 void PassThrough(Bytes input);
 
+// PICT data, without the 512 bytes that precede it in a file, played by the host into a small offscreen.
+void Pictures(Bytes input);
+
 struct NamedTarget {
     std::string name;
     Target run;
