@@ -5,9 +5,9 @@
 
 namespace zv::jp2 {
 
-int32_t jp2c_mem_source::Read(uint8_t* buffer, int32_t count) {
-    if (position_ + count >= size_) count = static_cast<int32_t>(size_ - position_);
-    if (count < 1) return 0;
+int32_t memory_source::Read(uint8_t* buffer, int32_t count) {
+    count = static_cast<int32_t>(std::clamp<int64_t>(count, 0, size_ - position_));
+    if (count == 0) return 0;
     std::memcpy(buffer, data_ + position_, count);
     position_ += count;
     return count;
@@ -18,17 +18,9 @@ bool jp2c_mem_source::Seek(int64_t offset) {
     return true;
 }
 
-int32_t kdm_simple_mem_source::Read(uint8_t* buffer, int32_t count) {
-    count = std::clamp(count, 0, size_ - consumed_);
-    if (count == 0) return 0;
-    std::memcpy(buffer, data_ + consumed_, count);
-    consumed_ += count;
-    return count;
-}
-
 bool kdm_simple_mem_source::Seek(int64_t offset) {
     if (offset < 0 || offset > size_) return false;
-    consumed_ = static_cast<int32_t>(offset);
+    position_ = offset;
     return true;
 }
 

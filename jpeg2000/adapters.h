@@ -22,38 +22,40 @@ public:
     virtual int64_t Size() const = 0;
 };
 
-// A raw code-stream held in memory, read with random access.
-class jp2c_mem_source : public compressed_source {
+// Bytes held in memory, read from a position that the kind of source moves.
+class memory_source : public compressed_source {
 public:
-    jp2c_mem_source(const uint8_t* data, int64_t size) : data_(data), size_(data ? size : 0) {}
-
     int Capabilities() const override { return kSequential | kSeekable; }
     int32_t Read(uint8_t* buffer, int32_t count) override;
-    // A position past the end becomes the last byte.
-    bool Seek(int64_t offset) override;
     int64_t Size() const override { return size_; }
 
-private:
+protected:
+    memory_source(const uint8_t* data, int64_t size) : data_(data), size_(data ? size : 0) {}
+
     const uint8_t* data_ = nullptr;
     int64_t size_ = 0;
     int64_t position_ = 0;
+};
+
+// A raw code-stream held in memory, read with random access.
+class jp2c_mem_source : public memory_source {
+public:
+    jp2c_mem_source(const uint8_t* data, int64_t size) : memory_source(data, size) {}
+
+    // A position past the end becomes the last byte.
+    bool Seek(int64_t offset) override;
+
+private:
     int64_t origin_ = 0;
 };
 
 // A JP2 file held in memory. The kit reads it front to back, but looks ahead at tile parts and comes back.
-class kdm_simple_mem_source : public compressed_source {
+class kdm_simple_mem_source : public memory_source {
 public:
-    kdm_simple_mem_source(const uint8_t* data, int32_t size) : data_(data), size_(data ? size : 0) {}
+    kdm_simple_mem_source(const uint8_t* data, int32_t size) : memory_source(data, size) {}
 
-    int Capabilities() const override { return kSequential | kSeekable; }
-    int32_t Read(uint8_t* buffer, int32_t count) override;
+    // A position past the end is refused.
     bool Seek(int64_t offset) override;
-    int64_t Size() const override { return size_; }
-
-private:
-    const uint8_t* data_ = nullptr;
-    int32_t size_ = 0;
-    int32_t consumed_ = 0;
 };
 
 // The output buffer of a compression. The kit may go back over what it wrote to fill in a box length; nothing

@@ -132,16 +132,6 @@ Result EatTextSetExtraData(EatText& self, Handle data, FourCC type) {
         {reinterpret_cast<const uint8_t*>(runs.data()), count * sizeof(HostStyleRun)}, self.styleRuns.Out());
 }
 
-Result EatTextSetUseScrapStyles(EatText& self, bool use) {
-    self.useScrapStyles = use;
-    return kOk;
-}
-
-Result EatTextSetDuration(EatText& self, TimeValue duration) {
-    self.durationInMovieUnits = duration;
-    return kOk;
-}
-
 Result EatTextGetSampleDescription(EatText& self, Handle* description, FourCC* type) {
     StoreIfWanted(type, kTextMediaType);
     if (!description) return kOk;
@@ -220,9 +210,9 @@ using Table = SelectorTable<EatText, 0x2001F,
     On<movie_importer::SetDimensions, MovieImporterSetDimensions<EatText>>,
     On<movie_importer::SetProgressCallback, EatTextSetProgressCallback>,
     On<movie_importer::SetExtraData, EatTextSetExtraData>,
-    On<movie_importer::SetUseScrapStyles, EatTextSetUseScrapStyles>,
+    On<movie_importer::SetUseScrapStyles, SetStorageField<&EatText::useScrapStyles>>,
     On<movie_importer::SettingsDialog, EatTextSettingsDialogEntry>,
-    On<movie_importer::SetDuration, EatTextSetDuration>,
+    On<movie_importer::SetDuration, SetStorageField<&EatText::durationInMovieUnits>>,
     On<movie_importer::ExtraDataType, AnswerCode<"styl"_cc>>,
     On<movie_importer::ImportDataRef, EatTextImportDataRef>,
     On<movie_importer::GetSampleDescription, EatTextGetSampleDescription>,

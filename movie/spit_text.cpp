@@ -124,8 +124,9 @@ Result SpitTextGetTimeFormat(SpitText& self, uint32_t& mode) {
 }
 
 Result SpitTextSetTimeFormat(SpitText& self, uint32_t mode) {
+    // Text only keeps the stamps' mode, for a later choice of a descriptor in the dialog.
     self.textOnly = !OneOf(mode, kAbsoluteStamps, kRelativeStamps);
-    self.relativeStamps = mode == kRelativeStamps;
+    if (!self.textOnly) self.relativeStamps = mode == kRelativeStamps;
     return kOk;
 }
 

@@ -356,6 +356,14 @@ TEST_F(TextMovies, DialogsChooseTheSettings) {
     ASSERT_OK(Call(exporter, text_exporter::GetStoredWord, &scale));
     EXPECT_EQ((std::array{mode, scale}), (std::array{2u, 100u}));
 
+    // Text only keeps the stamps' mode: choosing a descriptor again brings relative stamps back.
+    ASSERT_OK(Call(exporter, text_exporter::SetTimeFormat, 0));
+    HostDlgPostEvent({.kind = DialogEvent::Kind::kClick, .item = 4});
+    HostDlgPostEvent({.kind = DialogEvent::Kind::kClick, .item = kOkItem});
+    ASSERT_OK(Call(exporter, movie_exporter::SettingsDialog, nullptr, nullptr, 0, 0, &cancelled));
+    ASSERT_OK(Call(exporter, text_exporter::GetTimeFormat, &mode));
+    EXPECT_EQ(mode, 2u);
+
     // The importer's choices hold over the descriptor's.
     HostDlgPostEvent({.kind = DialogEvent::Kind::kClick, .item = 8});
     HostDlgPostEvent({.kind = DialogEvent::Kind::kClick, .item = 13});
