@@ -61,7 +61,7 @@ Result JP2DecoPreflight(JP2Deco& self, BandDecodeParams& params) {
         const bool hasHeader =
             HostImgDescGetExtension(params.imageDesc, kHeaderExtension, &header) == kOk && !header.empty();
         self.headerOffset = hasHeader ? kBoxHeaderSize : 0;
-        self.discardPref = ReadPreferenceNumber("jp2DiscardLevel").value_or(0);
+        self.discardPref = ReadPreferenceNumber("jp2DiscardLevel");
         const Bytes data{params.dataPtr, static_cast<size_t>(params.bufferBytes)};
         const Result result =
             GetOverview(hasHeader ? std::optional(header) : std::nullopt,

@@ -1,7 +1,6 @@
 // The settings that the JP2 exporter hands the compressor, and the host preferences that the codecs read.
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 #include "frame/host/types.h"
@@ -16,7 +15,7 @@ inline constexpr FourCC kTargetSizeSettingAtom = "jp2s"_cc;
 inline constexpr uint32_t kReversible = 0;
 inline constexpr uint32_t kIrreversible = 1;
 
-// The number that a host preference holds as text; none when it is unset or holds no number.
-std::optional<int32_t> ReadPreferenceNumber(std::string_view name);
+// The number that a host preference holds as text; 0 when it is unset.
+int32_t ReadPreferenceNumber(std::string_view name);
 
 }  // namespace zv::jp2
