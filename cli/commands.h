@@ -26,6 +26,7 @@ struct ConvertOptions {
     bool keepCompressed = false;
     bool recompress = false;
     std::optional<std::string> profile;
+    std::optional<std::string> codec;
 };
 
 struct TextOptions {

@@ -39,6 +39,22 @@ Result SetLittleEndian(ComponentInstance instance) {
     });
 }
 
+// The codec inside a file that wraps the data of any codec, whose settings say whether to pass data through.
+Result SetCodec(ComponentInstance instance, std::string code) {
+    constexpr FourCC kNoRecompressAtom = "dntr"_cc;
+    code.resize(4, ' ');
+    FourCC codecType = 0;
+    for (const char c : code) codecType = codecType << 8 | static_cast<uint8_t>(c);
+    return ChangeSettings(instance, [&](const AtomNode& video) {
+        if (!video.Child(kNoRecompressAtom)) return kBadSelector;
+        SpatialSettings spatial;
+        TRY(ReadSpatialSettings(video, &spatial));
+        spatial.codecType = codecType;
+        spatial.codec = kNoComponent;
+        return WriteSpatialSettings(video, spatial);
+    });
+}
+
 }  // namespace
 
 void ApplyExportOptions(ComponentInstance instance, const ConvertOptions& options) {
@@ -75,6 +91,7 @@ void ApplyExportOptions(ComponentInstance instance, const ConvertOptions& option
     if (options.littleEndian) require("--little-endian", SetLittleEndian(instance));
     if (options.exif) set("--exif", exporter::SetExif, true);
     if (options.thumbnail) set("--thumbnail", exporter::SetThumbnail, true, 0, 0);
+    if (options.codec) require("--codec", SetCodec(instance, *options.codec));
     if (options.keepCompressed) set("--keep-compressed", exporter::SetNoRecompress, true);
     if (options.recompress) set("--recompress", exporter::SetNoRecompress, false);
     if (options.profile) set("--profile", exporter::SetColorProfile, ReadWholeFile(*options.profile).Get());

@@ -74,6 +74,13 @@ void AddConvert(CLI::App& app, ConvertOptions& options) {
     CLI::Option* keep = command.add_flag("--keep-compressed", options.keepCompressed,
                                          "Keep the input's compressed data if possible");
     command.add_flag("--recompress", options.recompress, "Always compress afresh")->excludes(keep);
+    command.add_option("--codec", options.codec, "The codec of the data inside a PICT or zvif file")
+        ->type_name("CODE")
+        ->check(CLI::Validator(
+            [](const std::string& code) {
+                return code.empty() || code.size() > 4 ? "a code of 1 to 4 characters" : "";
+            },
+            "", ""));
     command.add_option("--profile", options.profile, "An ICC profile to embed in place of the input's")
         ->type_name("FILE");
 }

@@ -24,7 +24,9 @@ HostRect HostDrawRegionBounds(Region region);
 struct PortRecord {
     PixMap pixMap;
     HostRect portRect;
-    Region clipRegion = nullptr;  // null: no clipping
+    Region clipRegion = nullptr;                   // null: no clipping
+    const struct DrawingProcs* procs = nullptr;    // null: the standard ones
+    struct PictureRecording* recording = nullptr;  // while a picture is recorded in the port
 };
 using Port = PortRecord*;
 

@@ -19,6 +19,7 @@ std::span<const Registration> BuiltInComponents() {
         {{"mhlr"_cc, "text"_cc, kHost}, "TextMediaHandler", DispatchTextMediaHandler},
         {{"txtc"_cc, "tx3g"_cc, "text"_cc}, "TextConverter", DispatchTextConverter},
         {{"imco"_cc, "jpeg"_cc, kHost}, "JPEGCompressor", DispatchJPEGCompressor},
+        {{"scdi"_cc, "imag"_cc, kHost}, "CompressionDialog", DispatchCompressionDialog},
     };
     return kComponents;
 }

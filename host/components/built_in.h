@@ -18,5 +18,6 @@ EntryFunction DispatchJPEGDecompressor;
 EntryFunction DispatchTextMediaHandler;
 EntryFunction DispatchTextConverter;
 EntryFunction DispatchJPEGCompressor;
+EntryFunction DispatchCompressionDialog;
 
 }  // namespace zv::host

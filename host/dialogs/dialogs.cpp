@@ -6,6 +6,7 @@
 
 #include "frame/bytes/reader.h"
 #include "host/client.h"
+#include "host/dialogs/menus.h"
 #include "host/memory/records.h"
 #include "host/resources/resource_set.h"
 
@@ -211,3 +212,24 @@ void HostDlgSetMenu(Dialog dialog, int item, Menu menu) {
 }
 
 }  // namespace zv
+
+namespace zv::host {
+
+Result NewMenu(std::span<const std::string> entries, Menu* out) {
+    TRY(NewRecord(out));
+    (*out)->entries.assign(entries.begin(), entries.end());
+    return kOk;
+}
+
+Result NewDialogFromItems(Bytes items, Dialog* out) {
+    *out = nullptr;
+    OwnedHandle list;
+    TRY(HostMemBlockFromBytes(items, list.Out()));
+    OwnedDialog dialog;
+    TRY(NewRecord(dialog.Out()));
+    TRY(HostDlgAppendItems(dialog, list));
+    *out = dialog.Release();
+    return kOk;
+}
+
+}  // namespace zv::host

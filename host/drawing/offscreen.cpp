@@ -2,6 +2,7 @@
 
 #include "host/drawing/color_table.h"
 #include "host/memory/records.h"
+#include "host/pictures/recorder.h"
 
 namespace zv {
 namespace {
@@ -70,6 +71,10 @@ Result HostDrawClipRect(const HostRect& rect) {
     if (!currentPort) return kBadParameter;
     Region clip = nullptr;
     TRY(HostDrawRectRegion(rect, &clip));
+    if (const Result recorded = host::pict::RecordClip(rect); recorded != kOk) {
+        HostDrawDisposeRegion(clip);
+        return recorded;
+    }
     HostDrawDisposeRegion(std::exchange(currentPort->clipRegion, clip));
     return kOk;
 }

@@ -8,6 +8,7 @@
 #include "host/drawing/color_table.h"
 #include "host/drawing/region.h"
 #include "host/drawing/resampler.h"
+#include "host/pictures/recorder.h"
 
 namespace zv::host {
 namespace {
@@ -241,8 +242,8 @@ Result TransferTransformed(const TransferSource& source, const TransferTarget& t
 
 namespace zv {
 
-Result HostDrawCopyPixels(const PixMap& source, const PixMap& destination, const HostRect& from,
-                          const HostRect& to, GraphicsMode mode, Region mask) {
+Result host::CopyPixelsInto(const PixMap& source, const PixMap& destination, const HostRect& from,
+                            const HostRect& to, GraphicsMode mode, Region mask) {
     // Of a source rectangle that passes the frame, only what is there is drawn.
     const HostRect present = from.Intersection(source.frameRect);
     if (present.IsEmpty() || to.IsEmpty()) return kOk;
@@ -251,10 +252,7 @@ Result HostDrawCopyPixels(const PixMap& source, const PixMap& destination, const
     return host::TransferToRect({source, present}, {destination, mode, mask}, place);
 }
 
-Result HostDrawEraseRect(const HostRect& rect) {
-    const Port port = HostDrawGetPort();
-    if (!port) return kBadParameter;
-    const PixMap& map = port->pixMap;
+Result host::EraseInto(const PixMap& map, const HostRect& rect) {
     TRY(host::CheckDrawable(map));
     const HostRect area = rect.Intersection(map.frameRect);
     if (area.IsEmpty()) return kOk;
@@ -269,6 +267,21 @@ Result HostDrawEraseRect(const HostRect& rect) {
     return host::ForEachVisibleRow({map}, area, [&](int x, int y, size_t width) {
         host::CopyRow(white->pixMap, x, 0, map, x, y, width);
     });
+}
+
+Result HostDrawCopyPixels(const PixMap& source, const PixMap& destination, const HostRect& from,
+                          const HostRect& to, GraphicsMode mode, Region mask) {
+    if (const DrawingProcs* procs = host::pict::ProcsFor(destination))
+        return procs->bits(source, from, to, mode, mask);
+    return host::CopyPixelsInto(source, destination, from, to, mode, mask);
+}
+
+Result HostDrawEraseRect(const HostRect& rect) {
+    const Port port = HostDrawGetPort();
+    if (!port) return kBadParameter;
+    if (const DrawingProcs* procs = host::pict::ProcsFor(port->pixMap))
+        return procs->shape(host::pict::kEraseRect, rect);
+    return host::EraseInto(port->pixMap, rect);
 }
 
 }  // namespace zv

@@ -6,6 +6,7 @@
 #include "host/drawing/row_access.h"
 #include "host/drawing/transfer.h"
 #include "host/imaging/decode_session.h"
+#include "host/pictures/recorder.h"
 
 namespace zv {
 namespace {
@@ -142,6 +143,12 @@ Result HostImgDecompressEx(const DecompressRequest& request) {
     if (!request.desc || !request.destination) return kBadParameter;
     TRY(HostImgDescCheck(request.desc));
     if (request.desc->Bounds().IsEmpty()) return kBadImageDesc;
+    if (const DrawingProcs* procs = host::pict::ProcsFor(*request.destination))
+        return procs->compressedImage(request);
+    return host::DecompressInto(request);
+}
+
+Result host::DecompressInto(const DecompressRequest& request) {
     if (request.destination->Format() != kCMYK) TRY(host::CheckDrawable(*request.destination));
     return Decompression(request).Run();
 }

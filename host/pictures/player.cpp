@@ -1,7 +1,9 @@
 // Plays PICT data of version 1 or 2: clips, comments and pixels. It passes over opcodes that only set state,
 // and fails at one that would draw anything else.
+#include "frame/host/pictures.h"
 #include "host/drawing/region.h"
 #include "host/pictures/opcodes.h"
+#include "host/pictures/recorder.h"
 #include "host/pictures/stored_pixels.h"
 #include "host/pictures/stored_region.h"
 
@@ -40,10 +42,9 @@ private:
             case kHeader: return ReadHeader();
             case kClip: return ReadRegion(reader_, placement_, clip_.Out());
             case kOrigin: return MoveOrigin();
-            case kLongComment:
-                reader_.Skip(2);
-                reader_.Skip(reader_.U16());
-                return kOk;
+            case kLongComment: return PlayComment();
+            case kEraseRect: return EraseRect();
+            case kCompressedImage: return DrawCompressedImage();
             case kBitsRect:
             case kBitsRegion:
             case kPackBitsRect:
@@ -66,6 +67,75 @@ private:
     Result MoveOrigin() {
         placement_ = Affine{.tx = -double(reader_.I16()), .ty = -double(reader_.I16())}.Then(placement_);
         return kOk;
+    }
+
+    Result PlayComment() {
+        const int16_t kind = reader_.I16();
+        const Bytes data = reader_.Take(reader_.U16());
+        TRY(reader_.Status());
+        OwnedHandle comment;
+        TRY(HostMemBlockFromBytes(data, comment.Out()));
+        return HostDrawPictureComment(kind, comment);
+    }
+
+    Result EraseRect() {
+        HostRect rect = reader_.Rect();
+        TRY(reader_.Status());
+        placement_.TransformRect(&rect);
+        const ClipScope keep;
+        OwnedRegion clip;
+        if (clip_) TRY(HostDrawCopyRegion(clip_, clip.Out()));
+        Region swapped = clip.Release();
+        HostDrawSwapClip(&swapped);
+        return HostDrawEraseRect(rect);
+    }
+
+    // Opcode 0x8200: its length, the placement, a mask, then a description and the data that it describes.
+    Result DrawCompressedImage() {
+        ByteReader image(reader_.Take(reader_.U32()));
+        TRY(reader_.Status());
+        image.Skip(2);  // the version
+        HostMatrix matrix;
+        for (auto& row : matrix.m) {
+            for (Fixed& value : row) value = image.I32();
+        }
+        const uint32_t matteSize = image.U32();
+        image.Skip(8);  // the matte's rectangle
+        const auto mode = GraphicsMode{image.U16()};
+        const HostRect source = image.Rect();
+        const uint32_t accuracy = image.U32();
+        const uint32_t maskSize = image.U32();
+        image.Skip(matteSize);
+        OwnedRegion mask;
+        if (maskSize > 0) {
+            ByteReader stored(image.Take(maskSize));
+            TRY(ReadRegion(stored, placement_, mask.Out()));
+            if (clip_) TRY(host::IntersectRegion(mask, clip_));
+        }
+        TRY(image.Status());
+
+        // The description is as long as it says, within what is there; the data as long as it says.
+        ByteReader peek(image.Rest());
+        const uint32_t descSize = peek.U32();
+        TRY(peek.Status());
+        if (descSize < sizeof(ImageDesc) || descSize > image.Remaining()) return kBadImageData;
+        OwnedHandle block;
+        TRY(HostMemBlockFromBytes(image.Take(descSize), block.Out()));
+        const OwnedDesc desc(ImageDescHandle(block.Release()));
+        TRY(HostUtilDescFromBigEndian(desc));
+        if (desc->dataSize < 0 || static_cast<size_t>(desc->dataSize) > image.Remaining())
+            return kBadImageData;
+        const Bytes data = image.Take(desc->dataSize);
+
+        const HostMatrix placed = Affine::From(matrix).Then(placement_).ToMatrix();
+        return HostImgDecompressEx({.desc = desc,
+                                    .data = data,
+                                    .destination = &port_->pixMap,
+                                    .sourceRect = &source,
+                                    .matrix = &placed,
+                                    .mode = mode,
+                                    .mask = mask ? mask.Get() : clip_.Get(),
+                                    .accuracy = accuracy});
     }
 
     Result DrawPixels(uint16_t opcode) {

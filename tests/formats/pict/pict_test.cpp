@@ -1,0 +1,142 @@
+#include "frame/bytes/reader.h"
+#include "frame/host/pictures.h"
+#include "frame/settings.h"
+#include "tests/support/images.h"
+
+namespace zv::test {
+namespace {
+
+constexpr size_t kFileHeader = 512;
+
+// What playing a picture hands to the comment procedure.
+std::vector<Data> comments;
+Result KeepComment(int16_t kind, Bytes data) {
+    if (kind == 224) comments.push_back(DataOf(data));
+    return kOk;
+}
+
+// The picture of a file, played by the host into a 32-bit offscreen of its frame.
+Image Played(const Data& file) {
+    const OwnedHandle picture = HandleOf(Bytes(file).subspan(kFileHeader));
+    ByteReader header(ContentsOf(picture));
+    header.Skip(2);
+    const HostRect frame = header.Rect();
+    OwnedOffscreen offscreen = NewOffscreen(32, frame.Width(), frame.Height());
+    const PortScope scope(offscreen);
+    Must(HostDrawPlayPicture(picture, frame.AtOrigin()));
+    return ImageOf(offscreen->pixMap);
+}
+
+class PICT : public HostTest {
+protected:
+    void UseCodec(FourCC codecType) {
+        OwnedContainer settings;
+        AtomNode video;
+        Must(Call(writer, exporter::GetSettings, settings.Out()));
+        Must(FindVideoSettings(settings, &video));
+        Must(WriteSpatialSettings(video, {.codecType = codecType, .spatialQuality = kLosslessQuality}));
+        Must(Call(writer, exporter::SetSettings, settings));
+    }
+
+    OwnedInstance writer = Open(kExporterType, "PICT"_cc);
+};
+
+TEST_F(PICT, PixelsPlayBackFromTheFile) {
+    const OwnedOffscreen source = NoiseOffscreen(24, 640, 480);
+    const Data file = Exported(writer, source);
+    ASSERT_GT(file.size(), kFileHeader + 10);
+    EXPECT_EQ(Data(file.begin(), file.begin() + kFileHeader), Data(kFileHeader));
+    EXPECT_EQ(Data(file.begin() + kFileHeader, file.begin() + kFileHeader + 10),
+              (Data{0, 0, 0, 0, 0, 0, 0x01, 0xE0, 0x02, 0x80}));
+    EXPECT_EQ(Played(file), ImageOf(source->pixMap));
+}
+
+TEST_F(PICT, CompressedImagesAreRecordedWithTheirData) {
+    const Image gradient = Gradient(37, 21);
+    const OwnedOffscreen source = OffscreenOf(gradient, 32);
+    UseCodec("jpeg"_cc);
+    const Data file = Exported(writer, source);
+    // Opcode 0x8200, then the description of a JPEG image 68 bytes on.
+    const auto opcode = std::ranges::search(file, Data{0x82, 0x00});
+    ASSERT_NE(opcode.begin(), file.end());
+    const size_t at = opcode.begin() - file.begin() + 2 + 4 + 68;
+    EXPECT_EQ(TextOf(Bytes(file).subspan(at + 4, 4)), "jpeg");
+    EXPECT_TRUE(SameImage(Played(file), gradient, 8));
+}
+
+TEST_F(PICT, SettingsKeepTheCompressionAndTheFlag) {
+    OwnedContainer settings;
+    AtomNode video;
+    ASSERT_OK(Call(writer, exporter::GetSettings, settings.Out()));
+    ASSERT_OK(FindVideoSettings(settings, &video));
+    SpatialSettings spatial;
+    ASSERT_OK(ReadSpatialSettings(video, &spatial));
+    EXPECT_EQ(spatial.codecType, "raw "_cc);
+    EXPECT_EQ(spatial.spatialQuality, kNormalQuality);
+    EXPECT_EQ(video.U8("dntr"_cc), 1);
+    EXPECT_FALSE(video.Child(kResolutionAtom));
+
+    ASSERT_OK(video.SetU8("dntr"_cc, 0));
+    ASSERT_OK(Call(writer, exporter::SetSettings, settings));
+    bool noRecompress = true;
+    ASSERT_OK(Call(writer, exporter::GetNoRecompress, &noRecompress));
+    EXPECT_FALSE(noRecompress);
+    ASSERT_OK(Call(writer, exporter::SetResolution, 150 << 16, 150 << 16));
+    OwnedContainer again;
+    ASSERT_OK(Call(writer, exporter::GetSettings, again.Out()));
+    ASSERT_OK(FindVideoSettings(again, &video));
+    std::optional<Resolution> resolution;
+    ASSERT_OK(ReadResolutionSettings(video, &resolution));
+    EXPECT_EQ(resolution->horizontal, 150 << 16);
+    EXPECT_EQ(SettingsTextOf(writer, exporter::SettingsText).find("Compressor: "), 0u);
+}
+
+TEST_F(PICT, AProfileGoesInPiecesOfComments) {
+    const OwnedOffscreen source = NoiseOffscreen(32, 8, 8);
+    const Data profile = MakeProfile(70000);
+    const OwnedHandle held = HandleOf(profile);
+    ASSERT_OK(Call(writer, exporter::SetColorProfile, held.Get()));
+    const Data file = Exported(writer, source);
+
+    const OwnedHandle picture = HandleOf(Bytes(file).subspan(kFileHeader));
+    OwnedOffscreen into = NewOffscreen(32, 8, 8);
+    DrawingProcs procs;
+    HostDrawStandardProcs(&procs);
+    procs.comment = KeepComment;
+    HostDrawSetProcs(into, &procs);
+    comments.clear();
+    {
+        const PortScope scope(into);
+        ASSERT_OK(HostDrawPlayPicture(picture, HostRect::OfSize(8, 8)));
+    }
+    HostDrawSetProcs(into, nullptr);
+    ASSERT_EQ(comments.size(), 4u);
+    const std::vector<size_t> sizes{32767, 32767, 4478, 4};
+    Data joined;
+    for (size_t i = 0; i < comments.size(); ++i) {
+        EXPECT_EQ(comments[i].size(), sizes[i]);
+        EXPECT_EQ(LoadBig<uint32_t>(comments[i].data()), i == 0 ? 0u : i == 3 ? 2u : 1u);
+        joined.insert(joined.end(), comments[i].begin() + 4, comments[i].end());
+    }
+    EXPECT_EQ(joined, profile);
+}
+
+TEST_F(PICT, AFailingCompressionLeavesTheOutputAsItWas) {
+    const OwnedOffscreen source = NoiseOffscreen(32, 8, 8);
+    UseCodec("none"_cc);
+    OwnedHandle output;
+    Must(HostMemNewBlock(0, output.Out()));
+    Must(Call(writer, exporter::SetOutputHandle, output.Get()));
+    Must(Call(writer, exporter::SetInputOffscreen, source.Get()));
+    EXPECT_EQ(Call(writer, exporter::RunExport, nullptr), kNoCodec);
+    Handle kept = nullptr;
+    ASSERT_OK(Call(writer, exporter::GetOutputHandle, &kept));
+    EXPECT_EQ(kept, output.Get());
+    uint32_t position = 1;
+    ASSERT_OK(Call(writer, exporter::GetOutputPosition, &position));
+    EXPECT_EQ(position, 0u);
+    EXPECT_TRUE(DataOf(output).empty());
+}
+
+}  // namespace
+}  // namespace zv::test
