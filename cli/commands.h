@@ -37,7 +37,13 @@ struct TextOptions {
 };
 
 void Convert(const ConvertOptions& options);
+struct FrameOptions {
+    std::string input;
+    std::string output;
+};
+
 void ConvertText(const TextOptions& options);
+void ConvertFrame(const FrameOptions& options);
 void PrintInfo(const std::string& path, std::optional<uint32_t> image);
 void PrintComponents();
 

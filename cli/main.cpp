@@ -110,6 +110,13 @@ void AddText(CLI::App& app, TextOptions& options) {
         ->check(CLI::Range(1, 1 << 30).description(""));
 }
 
+void AddFrame(CLI::App& app, FrameOptions& options) {
+    CLI::App& command = AddCommand(app, "frame", "Read a picture into a video track and write its frame out",
+                                   [&] { ConvertFrame(options); });
+    command.add_option("IN", options.input, "The picture file to read")->required()->type_name("");
+    command.add_option("OUT", options.output, "The .bmp or .pct file to write")->required()->type_name("");
+}
+
 int Complain(const std::exception& problem, int status) {
     std::fprintf(stderr, "zvimage: %s%s\n", problem.what(),
                  status == kExitUsage ? " (see zvimage --help)" : "");
@@ -125,6 +132,8 @@ int Run(int argc, char** argv) {
     AddInfo(app, info);
     TextOptions text;
     AddText(app, text);
+    FrameOptions frame;
+    AddFrame(app, frame);
     AddCommand(app, "components", "List the library's components: name, type, subtype, version",
                PrintComponents);
 

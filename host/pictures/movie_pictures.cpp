@@ -74,7 +74,18 @@ Result HostTrackGetPict(Track track, TimeValue time, Picture* out) {
 
 Result HostMovieGetPict(Movie movie, TimeValue time, Picture* out) {
     if (!movie || !out) return kBadParameter;
-    const HostRect box = HostMovieGetBox(movie).AtOrigin();
+    // A movie whose box was never set shows what its video tracks cover.
+    HostRect box = HostMovieGetBox(movie);
+    for (uint32_t i = 1; const Track track = HostMovieIndTrackOfType(movie, i, kVideoMediaType); ++i) {
+        if (!HostMovieGetBox(movie).IsEmpty()) break;
+        HostRect place = TrackRect(track);
+        HostMatrixTransformRect(HostTrackGetMatrix(track), &place);
+        box = box.IsEmpty()
+                  ? place
+                  : HostRect::Of(std::min(box.top, place.top), std::min(box.left, place.left),
+                                 std::max(box.bottom, place.bottom), std::max(box.right, place.right));
+    }
+    box = box.AtOrigin();
     return RecordPicture(
         box,
         [&] {

@@ -89,7 +89,11 @@ Result ReadRow(ByteReader& reader, const Layout& layout, MutableBytes row) {
         std::ranges::copy(reader.Take(row.size()), row.begin());
         return reader.Status();
     }
-    Bytes packed = reader.Take(layout.rowBytes > 250 ? reader.U16() : reader.U8());
+    size_t count = layout.rowBytes > 250 ? reader.U16() : reader.U8();
+    // Some writers count in words from rows of 202 bytes on. No row packs into nothing, so a count byte of 0
+    // is the high byte of such a word.
+    if (layout.rowBytes <= 250 && count == 0) count = reader.U8();
+    Bytes packed = reader.Take(count);
     return UnpackBits(packed, row, PackBitsHeader128::kNoOperation,
                       layout.packing == Packing::kWords ? 2 : 1);
 }

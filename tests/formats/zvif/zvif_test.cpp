@@ -1,0 +1,163 @@
+#include "frame/settings.h"
+#include "tests/support/file_builder.h"
+#include "tests/support/images.h"
+
+namespace zv::test {
+namespace {
+
+Data Atom(std::string_view type, Bytes payload) {
+    return FileBuilder().U32(8 + payload.size()).Text(type).Append(payload).Build();
+}
+
+// An 86-byte big-endian description of a 'raw ' image, as files hold it.
+Data StoredDesc(int width, int height, DepthCode depth, uint32_t dataSize, uint32_t ownSize = 86) {
+    return FileBuilder()
+        .U32(ownSize)
+        .Text("raw ")
+        .Zeros(16)
+        .Zeros(8)
+        .U16(width)
+        .U16(height)
+        .U32(72 << 16)
+        .U32(72 << 16)
+        .U32(dataSize)
+        .U16(1)
+        .Zeros(32)
+        .U16(depth)
+        .U16(0xFFFF)
+        .Build();
+}
+
+Data Joined(std::initializer_list<Data> parts) {
+    Data joined;
+    for (const Data& part : parts) joined.insert(joined.end(), part.begin(), part.end());
+    return joined;
+}
+
+class Zvif : public HostTest {};
+
+TEST_F(Zvif, TheDataAndTheDescriptionAreFoundWhereverTheyLie) {
+    const Data data = RandomBytes(1000);
+    const Data file =
+        Joined({Atom("idsc", StoredDesc(10, 25, 32, 1000)), Atom("idat", data), Atom("idat", Data(8))});
+    const Importer reader("zvif"_cc, file);
+    uint32_t offset = 0, size = 0;
+    ASSERT_OK(Call(reader, importer::GetDataOffsetAndSize, &offset, &size));
+    EXPECT_EQ(offset, 102u);
+    EXPECT_EQ(size, 1000u);
+    bool valid = false;
+    ASSERT_OK(Call(reader, importer::Validate, &valid));
+    EXPECT_TRUE(valid);
+    const OwnedDesc desc = reader.Desc();
+    EXPECT_EQ(desc->codecType, "raw "_cc);
+    EXPECT_EQ(desc->width, 10);
+    EXPECT_EQ(desc->height, 25);
+}
+
+TEST_F(Zvif, DamagedFilesAreRefused) {
+    struct Case {
+        const char* name;
+        Data file;
+        Result desc;
+        Result data;
+        bool valid;
+    };
+    const Data desc = Atom("idsc", StoredDesc(4, 4, 32, 64));
+    Data shortAtom = Atom("free", Data(4));
+    shortAtom[3] = 4;  // the size counts less than its own header
+    Data extension = StoredDesc(4, 4, 32, 64, 98);
+    const Data lyingExtension = Joined({extension, FileBuilder().U32(40).Text("clut").Zeros(4).Build()});
+    const Case cases[] = {
+        {"only data", Atom("idat", Data(64)), kEndOfData, kOk, false},
+        {"an atom smaller than its header", Joined({shortAtom, desc, Atom("idat", Data(64))}), kBadImageData,
+         kBadImageData, false},
+        {"a description that says it is longer",
+         Joined({Atom("idsc", StoredDesc(4, 4, 32, 64, 200)), Atom("idat", Data(64))}), kBadImageDesc, kOk,
+         true},
+        {"a description shorter than its record", Joined({Atom("idsc", Data(40)), Atom("idat", Data(64))}),
+         kBadImageDesc, kOk, true},
+        {"an extension that passes the end", Joined({Atom("idsc", lyingExtension), Atom("idat", Data(64))}),
+         kBadImageDesc, kOk, true},
+        {"an atom that would take the offset back",
+         Joined({desc, FileBuilder().U32(0xFFFFFFF8).Text("free").Build(), Atom("idat", Data(64))}), kOk,
+         kBadImageData, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Importer reader("zvif"_cc, c.file);
+        OwnedDesc got;
+        EXPECT_EQ(Call(reader, importer::GetImageDesc, got.Out()), c.desc);
+        if (c.desc != kOk) {
+            EXPECT_FALSE(got);
+        }
+        EXPECT_EQ(Call(reader, importer::GetDataOffsetAndSize, nullptr, nullptr), c.data);
+        bool valid = !c.valid;
+        EXPECT_OK(Call(reader, importer::Validate, &valid));
+        EXPECT_EQ(valid, c.valid);
+    }
+}
+
+TEST_F(Zvif, AReferenceMayNameAFileButNotMemory) {
+    const Data desc = Atom("idsc", StoredDesc(8, 8, 32, 256));
+    const Data alias = RandomBytes(300);
+    {
+        const Importer reader("zvif"_cc,
+                              Joined({desc, Atom("mdra", Joined({Data{'a', 'l', 'i', 's'}, alias}))}));
+        OwnedHandle reference;
+        FourCC type = 0;
+        ASSERT_OK(Call(reader, importer::GetImageDataRef, reference.Out(), &type));
+        EXPECT_EQ(type, kAliasRef);
+        EXPECT_EQ(DataOf(reference), alias);
+    }
+    for (const Data& payload : {Data{'h', 'n', 'd', 'l', 1, 2, 3, 4, 5, 6, 7, 8}, Data{'a', 'l'}}) {
+        const Importer reader("zvif"_cc, Joined({desc, Atom("mdra", payload)}));
+        OwnedHandle reference;
+        FourCC type = 0;
+        EXPECT_NE(Call(reader, importer::GetImageDataRef, reference.Out(), &type), kOk);
+        EXPECT_FALSE(reference);
+        OwnedOffscreen offscreen;
+        EXPECT_NE(reader.Draw(offscreen, 32), kOk);
+    }
+}
+
+TEST_F(Zvif, ExportedFilesReadBack) {
+    const OwnedOffscreen source = NoiseOffscreen(32, 37, 11);
+    const Data profile = MakeProfile(3144);
+    const OwnedHandle held = HandleOf(profile);
+    const OwnedInstance writer = Open(kExporterType, "zvif"_cc);
+    ASSERT_OK(Call(writer, exporter::SetColorProfile, held.Get()));
+    const Data file = Exported(writer, source);
+    // The data comes first, then its description and the profile.
+    EXPECT_EQ(TextOf(Bytes(file).subspan(4, 4)), "idat");
+    const uint32_t dataAtom = LoadBig<uint32_t>(file.data());
+    EXPECT_EQ(TextOf(Bytes(file).subspan(dataAtom + 4, 4)), "idsc");
+    const Data profileAtom = Atom("iicc", profile);
+    EXPECT_TRUE(std::equal(profileAtom.rbegin(), profileAtom.rend(), file.rbegin()));
+
+    const Importer reader("zvif"_cc, file);
+    EXPECT_EQ(reader.Drawn(), ImageOf(source->pixMap));
+    OwnedHandle read;
+    ASSERT_OK(Call(reader, importer::GetColorProfile, read.Out()));
+    EXPECT_EQ(DataOf(read), profile);
+
+    // A zvif input is compressed data, which passes through as it is.
+    const OwnedInstance again = Open(kExporterType, "zvif"_cc);
+    ASSERT_OK(Call(again, exporter::SetInputImporter, reader.instance.Get()));
+    const Data copy = Exported(again);
+    const Data wanted = Atom("idat", Bytes(file).subspan(8, dataAtom - 8));
+    EXPECT_TRUE(std::equal(wanted.rbegin(), wanted.rend(), copy.rbegin()));
+    EXPECT_EQ(TextOf(Bytes(copy).subspan(4, 4)), "idsc");
+}
+
+TEST_F(Zvif, SettingsThatCannotBeKeptAreAnError) {
+    const OwnedInstance writer = Open(kExporterType, "zvif"_cc);
+    OwnedContainer settings;
+    ASSERT_OK(Call(writer, exporter::GetSettings, settings.Out()));
+    HostTestControls().failedAllocation.Arm(1);
+    EXPECT_EQ(Call(writer, exporter::SetSettings, settings.Get()), kOutOfMemory);
+    HostTestControls().failedAllocation.Arm(0);
+    EXPECT_EQ(SettingsTextOf(writer, exporter::SettingsText), "Don't recompress\r");
+}
+
+}  // namespace
+}  // namespace zv::test

@@ -1,0 +1,214 @@
+// Pictures into video tracks, and single frames out as pictures and BMP files.
+#include "frame/bytes/endian.h"
+#include "frame/host/compression_dialog.h"
+#include "frame/host/movie_components.h"
+#include "frame/host/movies.h"
+#include "tests/support/images.h"
+
+namespace zv::test {
+namespace {
+
+using OwnedMovie = Owner<Movie, HostMovieDispose>;
+
+// Records what `draw` draws into a picture of that frame.
+template <class Draw>
+OwnedHandle Record(const HostRect& frame, Draw draw) {
+    PortRecord port;
+    Must(HostDrawOpenPort(&port));
+    OwnedHandle picture;
+    {
+        const PortScope scope(&port);
+        Must(HostDrawBeginPicture({.frame = frame}, picture.Out()));
+        draw(port);
+        Must(HostDrawEndPicture());
+    }
+    HostDrawClosePort(&port);
+    return picture;
+}
+
+OwnedHandle PictureOfPixels(const OwnedOffscreen& pixels) {
+    const HostRect frame = pixels->portRect;
+    return Record(frame, [&](PortRecord& port) {
+        Must(HostDrawCopyPixels(pixels->pixMap, port.pixMap, frame, frame));
+    });
+}
+
+// A JPEG image and its data.
+struct Compressed {
+    OwnedDesc desc;
+    Data data;
+};
+
+Compressed Jpeg(const OwnedOffscreen& pixels) {
+    Compressed out{NewDesc({}), {}};
+    const CompressRequest request{.source = &pixels->pixMap,
+                                  .sourceRect = pixels->portRect,
+                                  .quality = kNormalQuality,
+                                  .codecType = "jpeg"_cc};
+    uint32_t size = 0;
+    Must(HostImgMaxCompressedSize(request, &size));
+    out.data.resize(size);
+    Must(HostImgCompressEx(request, out.desc, out.data));
+    out.data.resize(out.desc->dataSize);
+    return out;
+}
+
+OwnedHandle PictureOfImage(const Compressed& image) {
+    return Record(image.desc->Bounds(), [&](PortRecord& port) {
+        Must(HostImgDecompressEx({.desc = image.desc, .data = image.data, .destination = &port.pixMap}));
+    });
+}
+
+Image PlayedImage(Handle picture, const HostRect& frame) {
+    OwnedOffscreen into = NewOffscreen(32, frame.Width(), frame.Height());
+    const PortScope scope(into);
+    Must(HostDrawPlayPicture(picture, frame.AtOrigin()));
+    return ImageOf(into->pixMap);
+}
+
+class Pictures : public HostTest {
+protected:
+    Pictures() { Must(HostMovieNew(600, movie.Out())); }
+
+    Track Import(Handle picture, uint32_t flags = 0, Track target = nullptr) {
+        Track used = nullptr;
+        TimeValue added = 0;
+        uint32_t outFlags = 0;
+        Must(Call(reader, movie_importer::ImportHandle, picture, movie, target, &used,
+                  HostMovieDuration(movie), &added, flags, &outFlags));
+        return used;
+    }
+
+    // The sample at that time, and its description.
+    Data SampleAt(Track track, TimeValue time, OwnedDesc& desc) {
+        OwnedHandle data = HandleOf({});
+        OwnedHandle description = HandleOf({});
+        MediaSampleInfo info;
+        Must(HostMediaGetSample(HostTrackGetMedia(track), HostTrackTimeToMediaTime(track, time), data,
+                                description, &info));
+        desc.Reset(ImageDescHandle(description.Release()));
+        return DataOf(data);
+    }
+
+    OwnedMovie movie;
+    OwnedInstance reader = Open(kMovieImporterType, "PICT"_cc);
+};
+
+TEST_F(Pictures, ACompressedImageIsTakenAsItIs) {
+    const OwnedOffscreen pixels = OffscreenOf(Gradient(40, 30));
+    const Compressed image = Jpeg(pixels);
+    const OwnedHandle picture = PictureOfImage(image);
+    const Track track = Import(picture);
+    ASSERT_TRUE(track);
+    OwnedDesc desc;
+    EXPECT_EQ(SampleAt(track, 0, desc), image.data);
+    EXPECT_EQ(desc->codecType, "jpeg"_cc);
+    EXPECT_EQ(HostTrackDuration(track), 40);  // a fifteenth of a second at 600
+}
+
+TEST_F(Pictures, PixelsAreDrawnAndCompressedAtTheirDepth) {
+    const OwnedOffscreen pixels = NoiseOffscreen(32, 21, 13);
+    const OwnedHandle picture = PictureOfPixels(pixels);
+    const Track track = Import(picture);
+    OwnedDesc desc;
+    SampleAt(track, 0, desc);
+    EXPECT_EQ(desc->codecType, "raw "_cc);
+    EXPECT_EQ(desc->depth, 32);
+    Fixed width = 0, height = 0;
+    HostTrackGetDimensions(track, &width, &height);
+    EXPECT_EQ(width, 21 << 16);
+    EXPECT_EQ(height, 13 << 16);
+
+    // A second picture goes into the same track, for as long as the sample before it.
+    EXPECT_EQ(Import(picture), track);
+    EXPECT_EQ(HostTrackDuration(track), 80);
+    OwnedHandle frame;
+    ASSERT_OK(HostTrackGetPict(track, 50, frame.Out()));
+    EXPECT_EQ(PlayedImage(frame, pixels->portRect), ImageOf(pixels->pixMap));
+}
+
+TEST_F(Pictures, AnEmptyFrameMakesATrackOfTheDefaultSize) {
+    const OwnedHandle picture = HandleOf(Data{0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x11, 0x02, 0xFF, 0, 0xFF});
+    const Track track = Import(picture);
+    Fixed width = 0, height = 0;
+    HostTrackGetDimensions(track, &width, &height);
+    EXPECT_EQ(width, 160 << 16);
+    EXPECT_EQ(height, 120 << 16);
+}
+
+class Frames : public Pictures {
+protected:
+    // Two samples: a red second, then a blue one.
+    void SetUp() override {
+        red = OffscreenOf(MakeImage(6, 4, [](int, int) { return Pixel(255, 0, 0); }));
+        blue = OffscreenOf(MakeImage(6, 4, [](int, int) { return Pixel(0, 0, 255); }));
+        track = Import(PictureOfPixels(red));
+        Import(PictureOfPixels(blue));
+    }
+
+    Data Exported(FourCC subtype, TimeValue start, TimeValue duration) {
+        const std::string path = TempPath("frame");
+        WriteFile(path, Data(100000, 0x55));  // a longer old file
+        const OwnedInstance writer = Open(kMovieExporterType, subtype);
+        FileSpec file;
+        Must(HostFileSpecFromPath(path, &file));
+        Must(Call(writer, movie_exporter::ToFile, &file, movie.Get(), nullptr, start, duration));
+        return ReadFile(path);
+    }
+
+    OwnedOffscreen red;
+    OwnedOffscreen blue;
+    Track track = nullptr;
+};
+
+TEST_F(Frames, APictureFileIsTheFrameBehind512Zeros) {
+    HostMovieSetTime(movie, 50);
+    const Data file = Exported("PICT"_cc, 0, 80);
+    ASSERT_GT(file.size(), 522u);
+    EXPECT_EQ(Data(file.begin(), file.begin() + 512), Data(512));
+    const OwnedHandle picture = HandleOf(Bytes(file).subspan(512));
+    EXPECT_EQ(PlayedImage(picture, HostRect::OfSize(6, 4)), ImageOf(blue->pixMap));
+
+    // The upper bound is the duration itself: 50 lies outside 10 to 5, so the frame is that at 10.
+    const Data early = Exported("PICT"_cc, 10, 5);
+    const OwnedHandle first = HandleOf(Bytes(early).subspan(512));
+    EXPECT_EQ(PlayedImage(first, HostRect::OfSize(6, 4)), ImageOf(red->pixMap));
+}
+
+TEST_F(Frames, ABMPFileHoldsTheFrame) {
+    HostMovieSetTime(movie, 50);
+    const Data file = Exported("BMPf"_cc, 0, 80);
+    ASSERT_GT(file.size(), 54u);
+    EXPECT_EQ(file[0], 'B');
+    EXPECT_EQ(file[1], 'M');
+    EXPECT_EQ(LoadLittle<uint32_t>(&file[2]), file.size());
+    EXPECT_EQ(LoadLittle<uint16_t>(&file[28]), 24);  // the BMP compressor's form of 32-bit pixels
+    // The first pixel of the bottom row, blue, green, red.
+    const uint32_t pixels = LoadLittle<uint32_t>(&file[10]);
+    EXPECT_EQ(Data(file.begin() + pixels, file.begin() + pixels + 3), (Data{255, 0, 0}));
+
+    // With 256 greys chosen, the file is an 8-bit one.
+    const OwnedInstance writer = Open(kMovieExporterType, "BMPf"_cc);
+    OwnedContainer settings;
+    ASSERT_OK(Call(writer, movie_exporter::GetSettings, settings.Out()));
+    AtomNode video;
+    ASSERT_OK(FindVideoSettings(settings, &video));
+    ASSERT_OK(WriteSpatialSettings(video, {.codecType = "WRLE"_cc, .depth = 40}));
+    ASSERT_OK(Call(writer, movie_exporter::SetSettings, settings.Get()));
+    const OwnedHandle grey = HandleOf({});
+    ASSERT_OK(Call(writer, movie_exporter::ToHandle, grey.Get(), movie.Get(), nullptr, 0, 80));
+    EXPECT_EQ(LoadLittle<uint16_t>(&grey->data[28]), 8);
+}
+
+TEST_F(Frames, ValidityNeedsSomethingToShow) {
+    const OwnedInstance writer = Open(kMovieExporterType, "PICT"_cc);
+    bool valid = false;
+    ASSERT_OK(Call(writer, movie_exporter::Validate, movie.Get(), track, &valid));
+    EXPECT_TRUE(valid);
+    HostTrackSetDimensions(track, 0, 100 << 16);
+    ASSERT_OK(Call(writer, movie_exporter::Validate, movie.Get(), track, &valid));
+    EXPECT_FALSE(valid);
+}
+
+}  // namespace
+}  // namespace zv::test
