@@ -123,5 +123,32 @@ TEST_F(Imaging, PlaysPackedPixelsThroughAClipAndRefusesShapes) {
               kUnsupportedFeature);
 }
 
+// Rows of 202 to 250 bytes come from some writers with their counts in words, which no reader of the standard
+// could mistake: a count byte of 0 would pack a row into nothing.
+TEST_F(Imaging, PlaysPackedRowsWhoseCountsAreWords) {
+    const HostRect frame = HostRect::OfSize(210, 1);
+    const auto pictureWith = [&](Data count) {
+        FileBuilder picture;
+        picture.U16(0).Rect(frame).U32(0x001102FF);
+        picture.U16(0x98).U16(0x8000 | 210).Rect(frame).Zeros(18).U16(8).U16(1).Zeros(14);
+        picture.U32(0).U16(0).U16(1);
+        picture.U16(0).U16(0x1010).U16(0x1010).U16(0x1010).U16(1).U16(0x2020).U16(0x2020).U16(0x2020);
+        picture.Rect(frame)
+            .Rect(frame)
+            .U16(0)
+            .Append(count)
+            .Append(Data{0x81, 1, 0xAF, 1})
+            .PadTo(2)
+            .U16(0xFF);
+        return HandleOf(picture.Build());
+    };
+    for (const Data& count : {Data{4}, Data{0, 4}}) {
+        const OwnedOffscreen target = NewOffscreen(32, 210, 1);
+        const PortScope scope(target);
+        ASSERT_OK(HostDrawPlayPicture(pictureWith(count), frame));
+        EXPECT_EQ(ImageOf(target->pixMap), Greys(210, std::vector<uint32_t>(210, 32)));
+    }
+}
+
 }  // namespace
 }  // namespace zv::test
