@@ -168,6 +168,11 @@ TEST_F(Frames, APictureFileIsTheFrameBehind512Zeros) {
     EXPECT_EQ(Data(file.begin(), file.begin() + 512), Data(512));
     const OwnedHandle picture = HandleOf(Bytes(file).subspan(512));
     EXPECT_EQ(PlayedImage(picture, HostRect::OfSize(6, 4)), ImageOf(blue->pixMap));
+    // The file ends with the picture, although the old one was longer.
+    const OwnedInstance writer = Open(kMovieExporterType, "PICT"_cc);
+    const OwnedHandle held = HandleOf({});
+    ASSERT_OK(Call(writer, movie_exporter::ToHandle, held.Get(), movie.Get(), nullptr, 0, 80));
+    EXPECT_EQ(Data(file.begin() + 512, file.end()), DataOf(held));
 
     // The upper bound is the duration itself: 50 lies outside 10 to 5, so the frame is that at 10.
     const Data early = Exported("PICT"_cc, 10, 5);
