@@ -61,9 +61,4 @@ Result HostImgReadPictFile(Handle fileRef, FourCC refType, Picture* out);
 // Draws a picture into the current port, on `destination`.
 Result HostImgDrawPictDithered(Picture picture, const HostRect& destination);
 
-// Movies' pictures: what a track, or all the enabled video tracks of a movie, show at a time, recorded in a
-// frame of the track's size or the movie's box.
-Result HostTrackGetPict(Track track, TimeValue time, Picture* out);
-Result HostMovieGetPict(Movie movie, TimeValue time, Picture* out);
-
 }  // namespace zv

@@ -1,8 +1,8 @@
-// The picture that a track or a movie shows at a time: its image samples drawn into an offscreen, which
-// becomes version 2 PICT data of unpacked direct pixels.
-#include "frame/bytes/writer.h"
+// The picture that a track or a movie shows at a time: its image samples drawn into an offscreen, whose
+// pixels are recorded as version 2 PICT data.
+#include "frame/host/pictures.h"
+
 #include "frame/host/imaging.h"
-#include "frame/pixel_rows.h"
 #include "host/movies/records.h"
 
 namespace zv {
@@ -39,30 +39,20 @@ HostRect PlacedRect(Track track) {
     return rect;
 }
 
+// Records the pixels as a picture, as any drawing into a recording port is recorded: packed direct pixels.
 Result WritePicture(const PixMap& pixels, Picture* out) {
     const HostRect frame = pixels.frameRect.AtOrigin();
-    const int width = frame.Width();
-    const int height = frame.Height();
-    if (width <= 0 || height <= 0 || width > kLargestWidth) return kBadParameter;
-    const uint16_t rowBytes = static_cast<uint16_t>(width * 4);
-
-    FieldWriter<128> head;
-    head.U16(0).Rect(frame).U16(0x0011).U16(0x02FF);
-    head.U16(0x0C00).U16(0xFFFE).U16(0).U32(72 << 16).U32(72 << 16).Rect(frame).U32(0);
-    head.U16(0x0001).U16(10).Rect(frame);
-    head.U16(0x009A).U32(0xFF).U16(rowBytes | 0x8000).Rect(frame);
-    head.U16(0).U16(1).U32(0).U32(72 << 16).U32(72 << 16).U16(16).U16(kDirectDepth).U16(3).U16(8);
-    head.U32(0).U32(0).U32(0);
-    head.Rect(frame).Rect(frame).U16(0);
-
+    if (frame.IsEmpty() || frame.Width() > kLargestWidth) return kBadParameter;
+    PortRecord port;
+    TRY(HostDrawOpenPort(&port));
+    const AtScopeExit close([&] { HostDrawClosePort(&port); });
+    const PortScope scope(&port);
     OwnedHandle picture;
-    TRY(HostMemBlockFromBytes(head, picture.Out()));
-    const PixelRows rows = RowsOf(pixels);
-    for (int y = 0; y < height; ++y) TRY(HostMemAppendBytes(picture, {rows[y], rowBytes}));
-    TRY(HostMemAppendBytes(picture, FieldWriter<2>().U16(0x00FF)));
-    // The size word holds the low 16 bits of the whole size.
-    picture->data[0] = static_cast<uint8_t>(HostMemBlockSize(picture) >> 8);
-    picture->data[1] = static_cast<uint8_t>(HostMemBlockSize(picture));
+    TRY(HostDrawBeginPicture({.frame = frame}, picture.Out()));
+    Result result =
+        HostDrawCopyPixels(pixels, port.pixMap, pixels.frameRect, frame, GraphicsMode::kSourceCopy);
+    result = FirstFailure(result, HostDrawEndPicture());
+    TRY(result);
     *out = picture.Release();
     return kOk;
 }

@@ -107,7 +107,7 @@ TEST_F(Pictures, ACompressedImageIsTakenAsItIs) {
 }
 
 TEST_F(Pictures, PixelsAreDrawnAndCompressedAtTheirDepth) {
-    const OwnedOffscreen pixels = NoiseOffscreen(32, 21, 13);
+    const OwnedOffscreen pixels = NoiseOffscreen(24, 21, 13);  // a movie frame is opaque
     const OwnedHandle picture = PictureOfPixels(pixels);
     const Track track = Import(picture);
     OwnedDesc desc;
