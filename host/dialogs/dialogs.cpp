@@ -227,7 +227,7 @@ Result NewDialogFromItems(Bytes items, Dialog* out) {
     TRY(HostMemBlockFromBytes(items, list.Out()));
     OwnedDialog dialog;
     TRY(NewRecord(dialog.Out()));
-    TRY(HostDlgAppendItems(dialog, list));
+    TRY(AppendItems(dialog, list));
     *out = dialog.Release();
     return kOk;
 }
