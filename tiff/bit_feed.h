@@ -28,9 +28,6 @@ public:
     // Drops the bits up to the next byte boundary of the data.
     void AlignToByte() { count_ -= count_ % 8; }
 
-    // Whether the strip has no bits left.
-    bool Exhausted() const { return count_ == 0 && at_ == chunk_.size() && input_.Left() == chunk_.size(); }
-
 private:
     void TakeFromChunk() {
         while (count_ <= 56 && at_ < chunk_.size()) {

@@ -153,7 +153,7 @@ Result TIFF_CDSettingsText(TIFFCodecInstance& self, Handle& text) {
         text);
 }
 
-// Rows are added here as the coding paths come; every selector without one is refused.
+// The codec has no base: every selector without a row is refused.
 // clang-format off
 using Table = SelectorTable<TIFFCodecInstance, 0x2001F,
     On<codec::CodecInfo, AnswerCodecInfo<kCodecInfo>>,

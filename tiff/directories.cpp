@@ -93,11 +93,6 @@ TIFFWriteEntry* Directories::FindEntry(size_t ifd, uint16_t tag) {
     return found != ifds_[ifd].entries.end() ? &*found : nullptr;
 }
 
-bool Directories::HasEntry(size_t ifd, uint16_t tag) const {
-    return ifd < ifds_.size() &&
-           std::ranges::find(ifds_[ifd].entries, tag, &TIFFWriteEntry::tag) != ifds_[ifd].entries.end();
-}
-
 Result Directories::SetEntryData(size_t ifd, uint16_t tag, uint32_t first, const void* values,
                                  uint32_t count) {
     TIFFWriteEntry* entry = FindEntry(ifd, tag);

@@ -55,7 +55,6 @@ public:
     Result AddText(size_t ifd, uint16_t tag, std::string_view text);  // with its 0 byte
     // Values `first` to `first + count - 1` of an entry.
     Result SetEntryData(size_t ifd, uint16_t tag, uint32_t first, const void* values, uint32_t count);
-    bool HasEntry(size_t ifd, uint16_t tag) const;
 
     // Gives every directory and out-of-line value its offset, from 8 on, each on an even one.
     Result Layout();
@@ -64,7 +63,6 @@ public:
     Result WriteHeaderAndIFDs(OutputSink& sink, std::endian order) const;
     void Free();
 
-    bool IsLaidOut() const { return laidOut_; }
     uint32_t DataStart() const { return dataStart_; }
     uint32_t dataEnd = 0;  // where the next strip goes
 
