@@ -69,6 +69,14 @@ int MenuItemFromDepth(uint32_t depth);
 // The item that names a depth in an exporter's string list; the lists all number them alike.
 int DepthNameItem(uint32_t depth);
 
+// The row of a setter whose exporter keeps its settings to a rule: `set` stores, then `rule` runs.
+template <auto set, auto rule, class Storage, class... Arguments>
+Result SetThenApplyRule(Storage& self, Arguments... arguments) {
+    TRY(set(self, arguments...));
+    rule(self);
+    return kOk;
+}
+
 inline Result WriteOutput(const TargetedStorage& self, Bytes bytes) {
     return Call(self.target, exporter::WriteOutputData, bytes.data(), bytes.size());
 }

@@ -31,12 +31,10 @@ void ExportTIFFEnforceExifRule(ExportTIFF& self) {
     self.compression = kNoCompression;
 }
 
+// Setters run the rule after they have stored their value.
 template <auto set, class... Arguments>
-Result ThenEnforceExifRule(ExportTIFF& self, Arguments... arguments) {
-    TRY(set(self, arguments...));
-    ExportTIFFEnforceExifRule(self);
-    return kOk;
-}
+constexpr auto ThenEnforceExifRule =
+    SetThenApplyRule<set, ExportTIFFEnforceExifRule, ExportTIFF, Arguments...>;
 
 Result ExportTIFFSetPixelDepth(ExportTIFF& self, uint32_t depth) {
     if (!OneOf(depth, 0, 1, 2, 4, 8, 24, 32, 33, 34, 36, 40)) return kBadParameter;

@@ -19,11 +19,7 @@ constexpr FourCC kExifBlockAtom = "exdi"_cc;
 
 // Setters run the rule after they have stored their value.
 template <auto set, class... Arguments>
-Result ThenForceExifDepth(ExportJFIF& self, Arguments... arguments) {
-    TRY(set(self, arguments...));
-    ExportJFIFForceExifDepth(self);
-    return kOk;
-}
+constexpr auto ThenForceExifDepth = SetThenApplyRule<set, ExportJFIFForceExifDepth, ExportJFIF, Arguments...>;
 
 Result SetNoRecompress(ExportJFIF& self, bool on) {
     self.noRecompress = on;
