@@ -6,6 +6,19 @@
 // of a row, which has no next, goes byte by byte.
 
 namespace zv {
+namespace {
+
+template <bool HasAlpha>
+void MergePlanesOf(const uint8_t* const* planes, size_t step, uint8_t* argb, size_t pixels) {
+    for (size_t at = 0; pixels > 0; --pixels, at += step, argb += 4) {
+        argb[0] = HasAlpha ? planes[3][at] : 255;
+        argb[1] = planes[0][at];
+        argb[2] = planes[1][at];
+        argb[3] = planes[2][at];
+    }
+}
+
+}  // namespace
 
 void InvertBytes(const uint8_t* source, uint8_t* destination, size_t count) {
     for (size_t i = 0; i < count; ++i) destination[i] = ~source[i];
@@ -50,6 +63,14 @@ void UnpackBGR(const uint8_t* bgr, uint8_t* argb, size_t pixels) {
 
 void UnpackBGRA(const uint8_t* bgra, uint8_t* argb, size_t pixels) {
     for (size_t i = 0; i < pixels; ++i) StoreBig(argb + 4 * i, LoadLittle<uint32_t>(bgra + 4 * i));
+}
+
+void MergePlanes(std::span<const uint8_t* const> planes, size_t step, uint8_t* argb, size_t pixels) {
+    if (planes.size() > 3) {
+        MergePlanesOf<true>(planes.data(), step, argb, pixels);
+    } else {
+        MergePlanesOf<false>(planes.data(), step, argb, pixels);
+    }
 }
 
 }  // namespace zv

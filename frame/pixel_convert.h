@@ -19,4 +19,8 @@ void UnpackBGR(const uint8_t* bgr, uint8_t* argb, size_t pixels);
 // The alpha stays.
 void UnpackBGRA(const uint8_t* bgra, uint8_t* argb, size_t pixels);
 
+// Pixels of planes of red, green and blue samples, and of alpha where there is a fourth plane (else alpha
+// becomes 255). The samples of a plane lie `step` bytes apart; one of two bytes gives its first.
+void MergePlanes(std::span<const uint8_t* const> planes, size_t step, uint8_t* argb, size_t pixels);
+
 }  // namespace zv

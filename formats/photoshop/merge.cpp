@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "frame/pixel_convert.h"
+
 namespace zv::photoshop {
 namespace {
 
@@ -50,15 +52,11 @@ void PhotoshopCopyGrey(const PlaneRows& rows, uint8_t* destination, size_t width
 }
 
 void PhotoshopMergeRGB(const PlaneRows& rows, uint8_t* destination, size_t width) {
-    ForEachPixel<3, 4>(rows, destination, width, [](auto& s, uint8_t* argb) {
-        argb[0] = 255, argb[1] = s[0], argb[2] = s[1], argb[3] = s[2];
-    });
+    MergePlanes(std::span(rows.planes).first(3), rows.sampleBytes, destination, width);
 }
 
 void PhotoshopMergeARGB(const PlaneRows& rows, uint8_t* destination, size_t width) {
-    ForEachPixel<4, 4>(rows, destination, width, [](auto& s, uint8_t* argb) {
-        argb[0] = s[3], argb[1] = s[0], argb[2] = s[1], argb[3] = s[2];
-    });
+    MergePlanes(rows.planes, rows.sampleBytes, destination, width);
 }
 
 void PhotoshopMergeStraightAlpha(const PlaneRows& rows, uint8_t* destination, size_t width) {

@@ -7,13 +7,12 @@
 #include "frame/bytes/endian.h"
 #include "frame/codec_support.h"
 #include "frame/dispatch.h"
+#include "frame/pixel_convert.h"
 
 namespace zv::sgi {
 namespace {
 
 constexpr ResourceId kCodecInfo = -19115;
-// The bytes of a 32-bit pixel that the planes fill: red, green, blue, alpha.
-constexpr std::array<size_t, 4> kChannelBytes{1, 2, 3, 0};
 
 struct SGI_CD : ComponentStorageHeader {
     DataSource source;
@@ -128,14 +127,11 @@ Result DecodeColor(SGI_CD& self, PixelRows rows, int from, int to) {
             }
         }
         for (int y = blockStart; y < blockEnd; ++y) {
-            uint8_t* pixel = rows[y - from];
-            const size_t at = (y - blockStart) * width;
-            for (size_t x = 0; x < width; ++x, pixel += 4) {
-                pixel[0] = 255;
-                for (int channel = 0; channel < self.channels; ++channel) {
-                    pixel[kChannelBytes[channel]] = self.planes[channel * planeBytes + at + x];
-                }
+            std::array<const uint8_t*, 4> planes{};
+            for (int channel = 0; channel < self.channels; ++channel) {
+                planes[channel] = &self.planes[channel * planeBytes + (y - blockStart) * width];
             }
+            MergePlanes(std::span(planes).first(self.channels), 1, rows[y - from], width);
         }
         blockEnd = blockStart;
     }
