@@ -10,7 +10,7 @@ Header ParseHeader(Bytes bytes) {
     header.idLength = reader.U8();
     header.colorMapType = reader.U8();
     header.imageType = reader.U8();
-    header.mapFirst = reader.U16();
+    reader.Skip(2);  // the first map entry's number, which moves no entry
     header.mapLength = reader.U16();
     header.mapEntryBits = reader.U8();
     reader.Skip(4);  // the origin

@@ -16,7 +16,6 @@ struct Header {
     uint8_t idLength = 0;
     uint8_t colorMapType = 0;
     uint8_t imageType = 0;
-    uint16_t mapFirst = 0;
     uint16_t mapLength = 0;
     uint8_t mapEntryBits = 0;
     uint16_t width = 0;
