@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "frame/host/drawing.h"
+#include "frame/host/math.h"
+
 namespace zv {
 
 Result LoadCodecInfo(ComponentInstance instance, ResourceId id, CodecInfoRecord& out) {
@@ -31,6 +34,18 @@ Result AnswerSize(uint64_t size, uint32_t& out) {
     if (size > kMaxBlockSize) return kOutOfMemory;
     out = size;
     return kOk;
+}
+
+std::optional<RowRange> RowsUnderClip(const BandDecodeParams& params, uint32_t height) {
+    if (!IsRegion(params.clipRegion) || !params.matrix) return std::nullopt;
+    HostMatrix inverse;
+    if (!HostMatrixInvert(*params.matrix, &inverse)) return std::nullopt;
+    HostRect shown = HostDrawRegionBounds(params.clipRegion);
+    HostMatrixTransformRect(inverse, &shown);
+    const int margin = std::max(params.matrix->m[0][0] >> 16, 0);
+    const int rows = static_cast<int>(std::min<uint32_t>(height, INT32_MAX));
+    const int top = std::clamp(shown.top - margin, 0, rows);
+    return RowRange{uint32_t(top), uint32_t(std::clamp(shown.bottom + margin, top, rows))};
 }
 
 Result AllocateWorkRows(HostArray<uint8_t>& buffer, size_t rowBytes, size_t rows, size_t* rowsHeld) {

@@ -1,6 +1,8 @@
 // What the codecs have in common.
 #pragma once
 
+#include <optional>
+
 #include "frame/host/codec.h"
 #include "frame/pixel_rows.h"
 #include "frame/storage.h"
@@ -55,6 +57,16 @@ Result GetBandRows(const BandDecodeParams& params, int pixelSize, int width, int
 // The colours of an image of indices: those of the description's table, or of the standard table of `depth`
 // when it has none. Entries past the table's end are black.
 Result GetPaletteColors(ImageDescHandle desc, DepthCode depth, std::span<HostRGB> colors);
+
+// Rows `top` to `bottom` of an image, the latter not included.
+struct RowRange {
+    uint32_t top = 0;
+    uint32_t bottom = 0;
+};
+
+// The rows of an image of `height` rows that the band's clip can show, widened at each end by the whole part
+// of the matrix's horizontal scale, for what the host's resampling reaches. None without a clip.
+std::optional<RowRange> RowsUnderClip(const BandDecodeParams& params, uint32_t height);
 
 // A zeroed work buffer of `rows` rows of `rowBytes` each, or of fewer while there is not memory for more;
 // answers how many it holds. kOutOfMemory when not even one row can be had.

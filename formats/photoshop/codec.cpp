@@ -17,11 +17,6 @@ constexpr uint32_t kMaxChannels = 24;
 constexpr size_t kLongestPacket = 127;  // readers of these files take no header -127 or -128
 constexpr uint32_t kBlendCaps = kCapsBlends | kCapsReadsDestination;
 
-struct RowRange {
-    uint32_t top = 0;
-    uint32_t bottom = 0;
-};
-
 struct PhotoShop_CD : ComponentStorageHeader {
     // What PrepareDecompress found in the description.
     uint32_t width = 0;
@@ -112,18 +107,6 @@ Result PhotoShop_CDBandCompress(PhotoShop_CD&, BandEncodeParams& params) {
 
 // Decompressing.
 
-// Of the rows that the clip needs, widened by the matrix's scale for what a reduction may reach.
-std::optional<RowRange> FindClipRows(const BandDecodeParams& params, uint32_t height) {
-    if (!IsRegion(params.clipRegion) || !params.matrix) return {};
-    HostRect rows = HostDrawRegionBounds(params.clipRegion);
-    HostMatrix inverse;
-    if (!HostMatrixInvert(*params.matrix, &inverse)) return {};
-    HostMatrixTransformRect(inverse, &rows);
-    const int margin = params.matrix->m[0][0] >> 16;
-    const int top = std::clamp<int>(rows.top - margin, 0, height);
-    return RowRange{uint32_t(top), uint32_t(std::clamp<int>(rows.bottom + margin, top, height))};
-}
-
 Result PhotoShop_CDPrepareDecompress(PhotoShop_CD& self, BandDecodeParams& params) {
     const ImageDescHandle desc = params.imageDesc;
     const DepthCode depth = desc->depth;
@@ -142,7 +125,7 @@ Result PhotoShop_CDPrepareDecompress(PhotoShop_CD& self, BandDecodeParams& param
         OneOf(params.decodeOptions & ~kKeepColorSpace, 0x100, 0x101, 0x102)) {
         caps.capsFlags = kBlendCaps;
     }
-    self.clipRows = FindClipRows(params, std::max<int>(desc->height, 0));
+    self.clipRows = RowsUnderClip(params, std::max<int>(desc->height, 0));
 
     self.rleFlag = desc->codecVersion & kRunLengthLayout;
     self.layoutVersion = desc->codecVersion;

@@ -24,7 +24,7 @@ struct SGI_CD : ComponentStorageHeader {
     int width = 0;
     int channels = 0;
     bool isRunLength = false;
-    std::optional<std::pair<int, int>> clipRows;  // from, to: the rows that the clip can show
+    std::optional<RowRange> clipRows;  // the rows that the clip can show; none: all
 };
 
 int ChannelsOf(DepthCode depth) {
@@ -35,18 +35,6 @@ int ChannelsOf(DepthCode depth) {
         case 32: return 4;
         default: return 0;
     }
-}
-
-// The rows that a clip can show, widened by the scale's whole part for the host's resampling.
-std::optional<std::pair<int, int>> RowsUnderClip(const BandDecodeParams& params) {
-    if (!IsRegion(params.clipRegion) || !params.matrix) return std::nullopt;
-    HostMatrix inverse;
-    if (!HostMatrixInvert(*params.matrix, &inverse)) return std::nullopt;
-    HostRect shown = HostDrawRegionBounds(params.clipRegion);
-    HostMatrixTransformRect(inverse, &shown);
-    const int margin = std::max(params.matrix->m[0][0] >> 16, 0);
-    const int height = params.imageDesc->height;
-    return std::pair{std::clamp(shown.top - margin, 0, height), std::clamp(shown.bottom + margin, 0, height)};
 }
 
 Result SGI_CDPrepareDecompress(SGI_CD& self, BandDecodeParams& params) {
@@ -62,7 +50,7 @@ Result SGI_CDPrepareDecompress(SGI_CD& self, BandDecodeParams& params) {
     self.starts.Reset();
     self.lengths.Reset();
     self.planes.Reset();
-    self.clipRows = RowsUnderClip(params);
+    self.clipRows = RowsUnderClip(params, std::max<int>(desc.height, 0));
     self.isRunLength = desc.codecVersion & kRunLength;
     self.rows = desc.height;
     self.width = desc.width;
@@ -153,8 +141,8 @@ Result DecodeBand(SGI_CD& self, BandDecodeParams& params) {
 
     int from = params.firstRow, to = params.endRow;
     if (self.clipRows) {
-        from = std::max(from, self.clipRows->first);
-        to = std::min(to, self.clipRows->second);
+        from = std::max(from, int(self.clipRows->top));
+        to = std::min(to, int(self.clipRows->bottom));
     }
     if (from >= to) return kOk;
     rows = rows.From(from - params.firstRow);
