@@ -8,6 +8,7 @@
 #include "frame/host/movies.h"
 #include "tests/fuzz/targets/targets.h"
 #include "tests/fuzz/targets/walk.h"
+#include "tests/support/file_builder.h"
 #include "tests/support/flashpix_builder.h"
 #include "tests/support/images.h"
 #include "tests/support/pack_builder.h"
@@ -196,6 +197,25 @@ std::vector<File> TextSamples() {
     return seeds;
 }
 
+// A sample of 3GPP timed text (TS 26.245) with a style and a highlight, after its description: the host's
+// converter turns it into a text sample on the way out.
+File TimedTextSample() {
+    test::FileBuilder entry;
+    entry.U32(0).Text("tx3g").Zeros(6).U16(1).U32(0).U8(1).U8(0).U8(0).U8(0).U8(0).U8(255);
+    entry.U16(0).U16(0).U16(40).U16(200);
+    entry.U16(0).U16(0).U16(7).U8(0).U8(14).U8(255).U8(255).U8(255).U8(255);
+    entry.U32(8 + 2 + 3 + 5).Text("ftab").U16(1).U16(7).U8(5).Text("Serif");
+    test::FileBuilder sample;
+    sample.U16(4).Text("H\xC3\xA4!");
+    sample.U32(8 + 2 + 12).Text("styl").U16(1).U16(1).U16(2).U16(7).U8(1).U8(14).U32(0xFFFFFFFF);
+    sample.U32(12).Text("hlit").U16(1).U16(3);
+    const test::Data stored = entry.Build();
+    File seed{uint8_t(stored.size() >> 8), uint8_t(stored.size())};
+    Append(seed, stored);
+    Append(seed, sample.Build());
+    return seed;
+}
+
 // What the JFIF exporter writes, as compressed input of its size.
 std::vector<File> JPEGData() {
     std::vector<File> seeds;
@@ -263,7 +283,11 @@ std::vector<std::vector<uint8_t>> Seeds(const std::string& target) {
     if (target == "decompress") return DescribedData();
     if (target == "containers") return Settings();
     if (target == "descriptor") return Descriptors();
-    if (target == "textsamples") return TextSamples();
+    if (target == "textsamples") {
+        std::vector<File> seeds = TextSamples();
+        seeds.push_back(TimedTextSample());
+        return seeds;
+    }
     if (target == "passthrough") return JPEGData();
     if (target == "pictures") return Pictures();
     return {};
