@@ -53,7 +53,6 @@ TimeValue HostTrackDuration(Track track);
 Result HostTrackNewMedia(Track track, FourCC type, TimeScale scale, Handle dataRef, FourCC dataRefType,
                          Media* out);
 Media HostTrackGetMedia(Track track);  // null when it has none
-Track HostMediaGetTrack(Media media);
 
 // Shows `mediaDuration` of the medium from `mediaTime` on at `trackStart`, moving whatever lay there on.
 // A start beyond the track's end leaves an empty edit before it. Only the normal rate, 1.0, is kept.

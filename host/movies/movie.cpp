@@ -152,7 +152,6 @@ Result HostTrackNewMedia(Track track, FourCC type, TimeScale scale, Handle dataR
         TRY(host::NewRecord(&made));
         media.reset(made);
     }
-    media->track = track;
     media->type = type;
     media->scale = scale;
     if (dataRef) {
@@ -166,10 +165,6 @@ Result HostTrackNewMedia(Track track, FourCC type, TimeScale scale, Handle dataR
 
 Media HostTrackGetMedia(Track track) {
     return track ? track->media.get() : nullptr;
-}
-
-Track HostMediaGetTrack(Media media) {
-    return media ? media->track : nullptr;
 }
 
 }  // namespace zv

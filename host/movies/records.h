@@ -29,7 +29,6 @@ struct SampleRecord {
 };
 
 struct MediaRecord {
-    Track track = nullptr;
     FourCC type = 0;
     TimeScale scale = 600;
     int16_t language = 0;

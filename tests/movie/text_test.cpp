@@ -341,6 +341,41 @@ TEST_F(TextMovies, SettingsGoOutAndComeBack) {
     EXPECT_EQ((std::array{mode, scale}), (std::array{2u, 25u}));
 }
 
+// A new track is sized from the movie's box seen through the movie's matrix; with flag 2 it goes below the
+// picture. Its media refers to the file that SetMediaDataRef names.
+TEST_F(TextMovies, NewTracksFollowTheMoviesBoxAndMediaFile) {
+    constexpr uint32_t kBelowPicture = 2;
+    HostMovieSetBox(movie, HostRect::OfSize(400, 100));
+    HostMatrix doubled;
+    HostMatrixScale(&doubled, 2 << 16, 2 << 16);
+    HostMovieSetMatrix(movie, doubled);
+    FileSpec file;
+    ASSERT_OK(HostFileSpecFromPath(output, &file));
+    OwnedHandle alias;
+    ASSERT_OK(HostAliasFromFile(file, alias.Out()));
+    ASSERT_OK(Call(importer, movie_importer::SetMediaDataRef, alias, kAliasRef));
+    EXPECT_EQ(Call(importer, movie_importer::SetMediaDataRef, alias, kHandleRef), kBadParameter);
+
+    const OwnedHandle data = HandleOf(BytesOf(std::string_view("a\n")));
+    TimeValue added = 0;
+    uint32_t flags = 0;
+    ASSERT_OK(Call(importer, movie_importer::ImportHandle, data, movie, nullptr, &track, 0, &added,
+                   kBelowPicture, &flags));
+    EXPECT_EQ(flags, 3u);
+    Fixed width = 0, height = 0;
+    HostTrackGetDimensions(track, &width, &height);
+    EXPECT_EQ(width, 200 << 16);
+    HostRect corner = HostRect::OfSize(1, 1);
+    ASSERT_TRUE(HostMatrixTransformRect(HostTrackGetMatrix(track), &corner));
+    EXPECT_EQ(corner.top, 50);
+
+    OwnedHandle reference;
+    FourCC type = 0;
+    ASSERT_OK(HostMediaGetDataRef(HostTrackGetMedia(track), reference.Out(), &type));
+    EXPECT_EQ(type, kAliasRef);
+    EXPECT_EQ(DataOf(reference), DataOf(alias));
+}
+
 // The dialogs take their events from the queue.
 TEST_F(TextMovies, DialogsChooseTheSettings) {
     HostDlgPostEvent({.kind = DialogEvent::Kind::kClick, .item = 4});
