@@ -95,8 +95,7 @@ Result SharpenBand(float filtering, double sharpenParam, const FPXRegionRecord& 
 
     const HandleLock locked(settings);
     Owner<DecompSequence, HostImgDecompSeqEnd> sequence;
-    TRY(HostImgDecompSeqBeginData({.desc = effect, .destination = &band, .accuracy = kNormalQuality},
-                                  locked.Contents(), sequence.Out()));
+    TRY(HostImgDecompSeqBeginData({.desc = effect, .destination = &band}, locked.Contents(), sequence.Out()));
     Owner<ImageSource, HostImgSourceDispose> source;
     TRY(HostImgDecompSeqNewSource(sequence, "srcA"_cc, 1, raw, source.Out()));
     TRY(HostImgSourceSetData(source, {record.bandBase, dataSize}));

@@ -49,22 +49,17 @@ struct DecompressRequest {
 
 Result HostImgDecompressEx(const DecompressRequest& request);
 
-// A decompression sequence: one codec, or one effect, drawing frame after frame into one destination. An
+// A decompression sequence: one of the host's effects, drawing frame after frame into one destination. The
 // effect reads its sources, 'raw ' images whose pixels are given apart, and may draw over one of them.
 using DecompSequence = struct DecompSequenceRecord*;
 using ImageSource = struct ImageSourceRecord*;
 
 struct DecompSequenceRequest {
-    ImageDescHandle desc{};
+    ImageDescHandle desc{};               // the effect's
     const PixMap* destination = nullptr;  // null: the current port's
-    const HostRect* sourceRect = nullptr;
-    const HostMatrix* matrix = nullptr;
-    GraphicsMode mode = GraphicsMode::kCopy;
-    uint32_t accuracy = kNormalQuality;
-    ComponentInstance codec = kNoInstance;
 };
 
-// `data` is the first frame's, or an effect's settings.
+// `data` is the effect's settings, as each frame gives them again.
 Result HostImgDecompSeqBeginData(const DecompSequenceRequest& request, Bytes data, DecompSequence* out);
 void HostImgDecompSeqEnd(DecompSequence sequence);
 Result HostImgDecompSeqNewSource(DecompSequence sequence, FourCC name, int32_t input, ImageDescHandle desc,

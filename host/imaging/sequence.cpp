@@ -1,7 +1,5 @@
-// Decompression sequences. A sequence of a codec decompresses each frame into its destination; one of an
-// effect hands the frame's settings and the sources to the effect.
+// Decompression sequences of the host's effects: each frame hands its settings and the sources to the effect.
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "frame/host/imaging.h"
@@ -21,11 +19,6 @@ struct ImageSourceRecord {
 struct DecompSequenceRecord {
     OwnedDesc desc;
     PixMap destination;
-    std::optional<HostRect> sourceRect;
-    std::optional<HostMatrix> matrix;
-    GraphicsMode mode = GraphicsMode::kCopy;
-    uint32_t accuracy = kNormalQuality;
-    ComponentInstance codec = kNoInstance;
     std::vector<ImageSourceRecord*> sources;
 };
 
@@ -67,11 +60,6 @@ Result HostImgDecompSeqBeginData(const DecompSequenceRequest& request, Bytes, De
     auto sequence = std::make_unique<DecompSequenceRecord>();
     TRY(HostImgDescDuplicate(request.desc, sequence->desc.Out()));
     sequence->destination = *destination;
-    if (request.sourceRect) sequence->sourceRect = *request.sourceRect;
-    if (request.matrix) sequence->matrix = *request.matrix;
-    sequence->mode = request.mode;
-    sequence->accuracy = request.accuracy;
-    sequence->codec = request.codec;
     *out = sequence.release();
     return kOk;
 }
@@ -115,16 +103,7 @@ Result HostImgDecompSeqFrame(DecompSequence sequence, Bytes data) {
     for (const ImageSourceRecord* source : sequence->sources) {
         TRY(SourcePixels(*source, &sources.emplace_back()));
     }
-    const Result effect = host::RunEffect(sequence->desc->codecType, data, sources, sequence->destination);
-    if (effect != kNoCodec) return effect;
-    return HostImgDecompressEx({.desc = sequence->desc,
-                                .data = data,
-                                .destination = &sequence->destination,
-                                .sourceRect = sequence->sourceRect ? &*sequence->sourceRect : nullptr,
-                                .matrix = sequence->matrix ? &*sequence->matrix : nullptr,
-                                .mode = sequence->mode,
-                                .accuracy = sequence->accuracy,
-                                .codec = sequence->codec});
+    return host::RunEffect(sequence->desc->codecType, data, sources, sequence->destination);
 }
 
 }  // namespace zv

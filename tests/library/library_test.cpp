@@ -71,7 +71,7 @@ const Registration kRegistrations[] = {
 
     // Sub-codecs of the host's base decompressor.
     {"CMYK_CD", 0x30013, {0, 7, 8, 18, 20, 512, 513, 514, 515, 516}, -5, {{kCodecInfo, -19094}}},
-    {"FPX_CD", 0x20010, {0, 8, 16, 512, 513, 514, 515, 516}, -5, {{kCodecInfo, -19101}}},
+    {"FPX_CD", 0x20010, {0, 8, 16, 512, 513, 514, 515, 516, 517, 518}, -5, {{kCodecInfo, -19101}}},
     {"JP2Comp", 0x2000A, {0, 1, 2, 3, 4, 12, 13}, -5, {{kCodecInfo, -18069}}},
     {"JP2Deco", 0x2000A, {0, 8, 512, 513, 514, 515, 516}, -5, {{kCodecInfo, -18069}}},
 
