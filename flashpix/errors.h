@@ -19,7 +19,6 @@ inline constexpr Result kPastData{-50013};  // a read past the data that the spo
 
 // The compound file's own.
 inline constexpr Result kNoSuchEntry{static_cast<int32_t>(0x80030002)};
-inline constexpr Result kNoStreamMemory{static_cast<int32_t>(0x80030008)};
 inline constexpr Result kNullOut{static_cast<int32_t>(0x80030009)};
 inline constexpr Result kNotAStream{static_cast<int32_t>(0x800300FC)};
 inline constexpr Result kSectorBeyondTable{static_cast<int32_t>(0x80004005)};

@@ -155,6 +155,46 @@ TEST_F(FlashPix, DescribesLevelsAndTheViewAtItsDisplaySize) {
     EXPECT_EQ(desc->depth, 40);
 }
 
+// The description's fields, and the extensions in the byte layout that stored 'zvif' files carry: 'indx' the
+// index, 'fpxt' the view record, each field big-endian at its offset.
+TEST_F(FlashPix, CarriesTheIndexAndViewRecordInTheirStoredForm) {
+    using Floats = std::vector<float>;
+    const Data file =
+        FlashPixFile({.image = Noise(300, 200, 3),
+                      .transform = {{0x10000002, 0.5f}, {0x10000001, Floats{0.1f, 0.2f, 0.3f, 0.4f}}}});
+    const Importer importer(kImporter, file);
+    ASSERT_OK(Call(importer, importer::SetImageIndex, uint32_t{3}));
+    const OwnedDesc desc = importer.Desc();
+    EXPECT_EQ(desc->vendorCode, "crvl"_cc);
+    EXPECT_EQ(desc->spatialQ, 512u);
+    EXPECT_EQ(desc->horizRes, 0x480000);
+    EXPECT_EQ(desc->vertRes, 0x480000);
+    EXPECT_EQ(desc->colorTableId, -1);
+
+    Bytes index;
+    ASSERT_OK(HostImgDescGetExtension(desc, "indx"_cc, &index));
+    ASSERT_EQ(index.size(), 4u);
+    EXPECT_EQ(LoadBig<uint32_t>(index.data()), 3u);
+
+    Bytes view;
+    ASSERT_OK(HostImgDescGetExtension(desc, "fpxt"_cc, &view));
+    ASSERT_EQ(view.size(), 192u);
+    const auto word = [&](size_t at) { return LoadBig<uint32_t>(&view[at]); };
+    const auto real = [&](size_t at) { return std::bit_cast<float>(word(at)); };
+    EXPECT_EQ(word(0), 200u);  // full height
+    EXPECT_EQ(word(4), 300u);
+    EXPECT_EQ(word(8), 4u);   // stored levels
+    EXPECT_EQ(word(12), 4u);  // 1 + the halvings of 300
+    EXPECT_EQ(real(28), 0.5f);
+    EXPECT_EQ(view[36], 1);  // a region of interest, x y width height
+    EXPECT_EQ((Floats{real(38), real(42), real(46), real(50)}), (Floats{0.1f, 0.2f, 0.3f, 0.4f}));
+    EXPECT_EQ(view[37], 0);
+    EXPECT_EQ(word(182), 24u);  // pixel mode
+    EXPECT_EQ(view[187], 0);    // no opacity
+    EXPECT_EQ(LoadBig<uint16_t>(&view[188]), 24);
+    EXPECT_EQ(view[190], 0);
+}
+
 TEST_F(FlashPix, GivesItsTitleAndWholeProfile) {
     Data profile = RandomBytes(3000);
     const Data file = FlashPixFile({.image = Noise(70, 40, 3), .title = u"A harbour", .profile = profile});
