@@ -20,7 +20,6 @@ struct Registration {
     std::vector<int16_t> answers;
     int16_t refuses;
     std::vector<NamedResource> resources;
-    bool expectedLater = false;  // not part of the library yet
 };
 
 void PrintTo(const Registration& registration, std::ostream* out) {
@@ -49,9 +48,9 @@ const Registration kRegistrations[] = {
     {"ExportPhotoshop", 0x10017, {4, 7, 8, 9, 11, 14}, 0,
      {{kMIME, -18020}, {kDialog, -19122}, {kStrings, -18020}}},
     {"ExportPICT", 0x10017, {2, 3, 4, 5, 7, 8, 9, 11, 14, 15, 16}, 0,
-     {{kMIME, -18019}, {kDialog, -19121}, {kStrings, -19122}}, true},
+     {{kMIME, -18019}, {kDialog, -19121}, {kStrings, -19122}}},
     {"ExportZarveniteImage", 0x10017, {2, 3, 4, 5, 7, 8, 9, 11, 14, 15, 16}, 0,
-     {{kMIME, -18018}, {kDialog, -19120}, {kStrings, -19121}}, true},
+     {{kMIME, -18018}, {kDialog, -19120}, {kStrings, -19121}}},
     {"ExportTIFF", 0x10017, {4, 7, 8, 9, 11, 14, 30}, 0,
      {{kMIME, -18010}, {kDialog, -19118}, {kStrings, -19119}}},
     {"ExportJFIF", 0x10011, {4, 7, 8, 9, 11, 14, 16, 30}, 0,
@@ -61,7 +60,7 @@ const Registration kRegistrations[] = {
 
     // Graphics importers, on the host's base importer, which refuses selector 0 as well.
     {"ImportSGI", 0x3000E, {7, 8, 31, 33, 15}, 0, {{kMIME, -19090}}},
-    {"ImportZarveniteImage", 0x3000E, {7, 8, 30, 31, 32, 33, 54, 74, 75}, 0, {{kMIME, -19091}}, true},
+    {"ImportZarveniteImage", 0x3000E, {7, 8, 30, 31, 32, 33, 54, 74, 75}, 0, {{kMIME, -19091}}},
     {"ImportTarga", 0x30011, {7, 8, 33}, 0, {{kMIME, -18073}}},
     {"ImportBrusklet", 0x30014, {7, 8, 33}, 0, {{kMIME, -19094}}},
     {"ImportPhotoShop", 0x30015, {7, 8, 31, 33, 74, 75}, 0, {{kMIME, -19093}}},
@@ -91,11 +90,11 @@ const Registration kRegistrations[] = {
     {"EatText", 0x2001F, {1, 2, 3, 4, 5, 6, 11, 16, 18, 20, 21}, -6,
      {{kStrings, -19178}, {kMIME, -19165}, {kDialog, -19180}, {kMenu, -19180}, {kMenu, -19177},
       {kMenu, -19178}}},
-    {"EatPict", 0x2001E, {1, 2, 3, 4, 5, 6, 11, 18, 20, 21, 33, 34}, -6, {{kMIME, -19172}}, true},
+    {"EatPict", 0x2001E, {1, 2, 3, 4, 5, 6, 11, 18, 20, 21, 33, 34}, -6, {{kMIME, -19172}}},
     {"SpitText", 0x3001E, {128, 129, 134, 136, 139, 140, 141, 142, 143, 256, 260}, -6,
      {{kStrings, -19178}, {kDialog, -19178}, {kMenu, -19179}, {kStrings, -19174}}},
-    {"SpitPicture", 0x3001E, {128, 129, 134, 136, 139, 140, 141, 142, 143}, -6, {{kStrings, -19174}}, true},
-    {"SpitBMP", 0x3001E, {128, 129, 134, 136, 139, 140, 141, 142, 143}, -6, {{kStrings, -19174}}, true},
+    {"SpitPicture", 0x3001E, {128, 129, 134, 136, 139, 140, 141, 142, 143}, -6, {{kStrings, -19174}}},
+    {"SpitBMP", 0x3001E, {128, 129, 134, 136, 139, 140, 141, 142, 143}, -6, {{kStrings, -19174}}},
 };
 // clang-format on
 
@@ -117,9 +116,6 @@ class Library : public HostTest, public testing::WithParamInterface<Registration
 TEST_P(Library, OpensAnswersAndFindsItsResources) {
     const Registration& registration = GetParam();
     const Component component = FindByName(registration.name);
-    if (component == kNoComponent && registration.expectedLater) {
-        GTEST_SKIP() << registration.name << " is expected later";
-    }
     ASSERT_NE(component, kNoComponent) << registration.name << " is not registered";
 
     OwnedInstance instance;
