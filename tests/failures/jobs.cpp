@@ -263,6 +263,65 @@ JobRow ExportDescriptor() {
             }};
 }
 
+// The picture in a PICT file that the exporter writes: what follows the file's 512-byte header.
+Data PictureData() {
+    const Data file = ExportedFile("PICT"_cc);
+    return {file.begin() + std::min<size_t>(file.size(), 512), file.end()};
+}
+
+// The picture movie importer makes a track of a picture; the picture that the track shows is what it made.
+JobRow ImportPicture() {
+    return {"import PICT into a movie", [] {
+                auto file = std::make_shared<Data>(PictureData());
+                return Job([file](Data* made) {
+                    OwnedInstance reader;
+                    OwnedHandle data;
+                    OwnedMovie movie;
+                    TRY(OpenComponent(kMovieImporterType, "PICT"_cc, reader));
+                    TRY(HostMemBlockFromBytes(*file, data.Out()));
+                    TRY(HostMovieNew(600, movie.Out()));
+                    Track track = nullptr;
+                    TimeValue added = 0;
+                    uint32_t flags = 0;
+                    TRY(Call(reader, movie_importer::ImportHandle, data, movie, nullptr, &track, 0, &added, 0,
+                             &flags));
+                    OwnedHandle picture;
+                    TRY(HostMovieGetPict(movie, 0, picture.Out()));
+                    *made = DataOf(picture.Get());
+                    return kOk;
+                });
+            }};
+}
+
+// A movie exporter writes the frame of a movie that the picture importer made; the file is what it made.
+JobRow ExportFrame(FourCC subtype) {
+    struct Input {
+        OwnedMovie movie;
+        Track track = nullptr;
+    };
+    return {"export a frame as " + FourCCText(subtype), [subtype] {
+                auto input = std::make_shared<Input>();
+                const Data file = PictureData();
+                const OwnedInstance reader = Open(kMovieImporterType, "PICT"_cc);
+                const OwnedHandle data = HandleOf(file);
+                Must(HostMovieNew(600, input->movie.Out()));
+                TimeValue added = 0;
+                uint32_t flags = 0;
+                Must(Call(reader, movie_importer::ImportHandle, data, input->movie, nullptr, &input->track, 0,
+                          &added, 0, &flags));
+                return Job([subtype, input](Data* made) {
+                    OwnedInstance writer;
+                    OwnedHandle out;
+                    TRY(OpenComponent(kMovieExporterType, subtype, writer));
+                    TRY(HostMemNewBlock(0, out.Out()));
+                    TRY(Call(writer, movie_exporter::ToHandle, out, input->movie, nullptr, 0,
+                             HostMovieDuration(input->movie)));
+                    *made = DataOf(out.Get());
+                    return kOk;
+                });
+            }};
+}
+
 }  // namespace
 
 Data ExportedFile(FourCC exporterSubtype) {
@@ -315,6 +374,8 @@ const std::vector<JobRow>& JobRows() {
         Export("TIFF"_cc),
         Export("TIFF"_cc, 40),
         Export("jp2 "_cc),
+        Export("PICT"_cc),
+        Export("zvif"_cc),
         ExportAnImporter(),
         Import(".SGI"_cc),
         Import("TPIC"_cc),
@@ -323,6 +384,7 @@ const std::vector<JobRow>& JobRows() {
         Import("TIFF"_cc),
         ImportFlashPix(),
         Import("jp2 "_cc),
+        Import("zvif"_cc),
         Decompress(".SGI"_cc, ".SGI"_cc),
         Decompress("tga "_cc, "TPIC"_cc),
         Decompress("8BPS"_cc, "8BPS"_cc),
@@ -340,6 +402,9 @@ const std::vector<JobRow>& JobRows() {
         Compress("mjp2"_cc),
         ImportDescriptor(),
         ExportDescriptor(),
+        ImportPicture(),
+        ExportFrame("PICT"_cc),
+        ExportFrame("BMPf"_cc),
     };
     return rows;
 }
