@@ -136,11 +136,6 @@ Result ReadBits(FileBytes& file, const Header& header, const TagRecord& bits, ui
     return ReadIntegers(file, header, bits, 0, std::span(*out).first(count));
 }
 
-Result CheckExtraSamples(const Directory& directory) {
-    const TagRecord& extra = directory[kExtraSamples];
-    return !extra.present || (extra.isInline && extra.count == 1) ? kOk : kUnsupportedFeature;
-}
-
 // Fax data, and the one uncompressed strip that is exactly a bit a pixel, have a bit a sample without saying
 // so.
 bool IsBilevel(const Directory& directory, const Image& image) {
@@ -442,14 +437,7 @@ Result DescribeImage(FileBytes& file, const Header& header, const Directory& dir
                                  photometric == kSeparated || !image.format.steps.empty();
         if (!takesPlanes) return kUnsupportedFeature;
     }
-    if (const TagRecord& sampleFormat = directory[kSampleFormat]; sampleFormat.present) {
-        if (sampleFormat.type != kShort || sampleFormat.count > 4) return kBadImageData;
-        std::array<uint32_t, 4> values;
-        TRY(ReadIntegers(file, header, sampleFormat, 0, std::span(values).first(sampleFormat.count)));
-        for (uint32_t i = 0; i < sampleFormat.count; ++i) {
-            if (!OneOf(values[i], 1, 4)) return kUnsupportedFeature;
-        }
-    }
+    TRY(CheckSampleFormat(file, header, directory));
     return kOk;
 }
 

@@ -259,4 +259,21 @@ Result ReadColorMap(FileBytes& file, const Header& header, const TagRecord& tag,
     return kOk;
 }
 
+Result CheckExtraSamples(const Directory& directory) {
+    const TagRecord& extra = directory[kExtraSamples];
+    return !extra.present || (extra.isInline && extra.count == 1) ? kOk : kUnsupportedFeature;
+}
+
+Result CheckSampleFormat(FileBytes& file, const Header& header, const Directory& directory) {
+    const TagRecord& sampleFormat = directory[kSampleFormat];
+    if (!sampleFormat.present) return kOk;
+    if (sampleFormat.type != kShort || sampleFormat.count > 4) return kBadImageData;
+    std::array<uint32_t, 4> values;
+    TRY(ReadIntegers(file, header, sampleFormat, 0, std::span(values).first(sampleFormat.count)));
+    for (uint32_t i = 0; i < sampleFormat.count; ++i) {
+        if (!OneOf(values[i], 1, 4)) return kUnsupportedFeature;
+    }
+    return kOk;
+}
+
 }  // namespace zv::tiff

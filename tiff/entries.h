@@ -139,6 +139,14 @@ Result ReadIntegers(FileBytes& file, const Header& header, const TagRecord& tag,
 Result ReadRational(FileBytes& file, const Header& header, const TagRecord& tag, uint32_t index,
                     uint32_t* numerator, uint32_t* denominator);
 
+// ExtraSamples, which the importer and the codec take as one inline value or not at all: else
+// kUnsupportedFeature.
+Result CheckExtraSamples(const Directory& directory);
+
+// SampleFormat: a SHORT of at most four values (else kBadImageData), each unsigned integer (1) or undefined
+// (4) (else kUnsupportedFeature).
+Result CheckSampleFormat(FileBytes& file, const Header& header, const Directory& directory);
+
 // The first `out.size()` colours of a ColorMap: all reds, then all greens, then all blues (TIFF 6.0, section
 // 5). A ColorMap given as one LONG is a SHORT array at the offset that the LONG holds; a LONG value gives its
 // low 16 bits.

@@ -102,11 +102,6 @@ Result ReadEqualBits(FileBytes& file, const Header& header, const TagRecord& bit
     return kOk;
 }
 
-Result CheckExtraSamples(const Directory& directory) {
-    const TagRecord& extra = directory[kExtraSamples];
-    return !extra.present || (extra.isInline && extra.count == 1) ? kOk : kUnsupportedFeature;
-}
-
 constexpr uint32_t GreyDepth(uint32_t bits) {
     return bits == 1 ? 33 : bits == 16 ? kGrey16 : 32 + bits;
 }
@@ -333,14 +328,7 @@ Result TIFFParseDirectory(const ImportTIFF& self, const ParseRequest& request, P
         if (!modes.isMetadata && !takesPlanes) return kUnsupportedFeature;
         out->planar = 1;
     }
-    if (const TagRecord& sampleFormat = directory[kSampleFormat]; sampleFormat.present) {
-        if (sampleFormat.type != kShort || sampleFormat.count > 4) return kBadImageData;
-        std::array<uint32_t, 4> values;
-        TRY(ReadIntegers(file, header, sampleFormat, 0, std::span(values).first(sampleFormat.count)));
-        for (uint32_t i = 0; i < sampleFormat.count; ++i) {
-            if (!OneOf(values[i], 1, 4)) return kUnsupportedFeature;
-        }
-    }
+    TRY(CheckSampleFormat(file, header, directory));
 
     if (request.wantsColorTable && Inline(directory[kPhotometric], 0) == 3 && directory.Has(kColorMap) &&
         out->depth >= 1 && out->depth <= 8) {
