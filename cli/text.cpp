@@ -2,10 +2,7 @@
 // through the text exporter.
 #include "cli/commands.h"
 #include "cli/failure.h"
-#include "cli/files.h"
-#include "frame/host/data.h"
-#include "frame/host/movies.h"
-#include "frame/owners.h"
+#include "cli/movie_tracks.h"
 
 namespace zv::cli {
 namespace {
@@ -15,11 +12,7 @@ constexpr TimeScale kMovieTimeScale = 30000;
 constexpr FourCC kTextComponents = "TEXT"_cc;
 
 OwnedInstance OpenComponent(FourCC type, const std::string& subject) {
-    const Component component = HostCompFindNext(kNoComponent, {type, kTextComponents, kLibraryVendor});
-    if (component == kNoComponent) Fail(subject, "no text component", kCannotOpenComponent);
-    OwnedInstance instance;
-    Check(HostCompOpen(component, instance.Out()), subject);
-    return instance;
+    return OpenLibraryComponent(type, kTextComponents, subject, "no text component");
 }
 
 uint32_t StampMode(const std::string& stamps) {
@@ -31,29 +24,15 @@ uint32_t StampMode(const std::string& stamps) {
 }  // namespace
 
 void ConvertText(const TextOptions& options) {
-    const Owner<Movie, HostMovieDispose> movie = [&] {
-        Movie made = nullptr;
-        Check(HostMovieNew(kMovieTimeScale, &made), options.input);
-        return Owner<Movie, HostMovieDispose>(made);
-    }();
-
+    const OwnedMovie movie = NewMovie(kMovieTimeScale, options.input);
     const OwnedInstance reader = OpenComponent(kMovieImporterType, options.input);
-    FileSpec input;
-    Check(HostFileSpecFromPath(options.input, &input), options.input);
-    Track track = nullptr;
-    TimeValue added = 0;
-    uint32_t flags = 0;
-    Check(Call(reader, movie_importer::ImportFile, &input, movie, nullptr, &track, 0, &added, 0, &flags),
-          options.input);
+    const Track track = ImportTrack(reader, options.input, movie);
 
     const OwnedInstance writer = OpenComponent(kMovieExporterType, options.output);
     Check(Call(writer, text_exporter::SetTimeFormat, StampMode(options.stamps)), options.output);
     if (options.timeScale)
         Check(Call(writer, text_exporter::SetStoredWord, *options.timeScale), options.output);
-    OutputFile output(options.output);
-    Check(Call(writer, movie_exporter::ToFile, &output.Spec(), movie, track, 0, HostMovieDuration(movie)),
-          options.input + " to " + options.output);
-    output.Commit();
+    ExportTrack(writer, movie, track, options.input, options.output);
 }
 
 }  // namespace zv::cli
