@@ -130,6 +130,45 @@ void PlanClip(PhotoCD_CD& self, const BandDecodeParams& params, bool matrixScale
     self.clipRect = box.Intersection(params.imageDesc->Bounds());
 }
 
+// The pixel size to decode to, for the destination; answers whether the codec can still do the scaling.
+bool ChoosePixelSize(const PixMap& destination, int mode, CodecCapsRecord& caps) {
+    caps.wantedPixelSize = 32;
+    switch (destination.pixelSize) {
+        case 32: return true;
+        case 16:
+            if (mode != 0) return false;
+            caps.wantedPixelSize = 16;
+            return true;
+        case 8:
+        case 4:
+        case 2:
+        case 1: {
+            const uint32_t seed = destination.colorTable ? destination.colorTable->seed : 0;
+            const bool isGrey = destination.pixelSize == 1 || seed == uint32_t(destination.pixelSize + 32);
+            if (!isGrey) return false;
+            caps.wantedPixelSize = 40;
+            return destination.pixelSize == 8;
+        }
+        default: return false;
+    }
+}
+
+// The Base buffer and the reserve that the larger resolutions decode with (mode 1: 4Base, mode 2: 16Base).
+// The 4Base decoder can do without the Base buffer; the 16Base one cannot, and it streams its residuals
+// through as much of a large reserve as there is.
+Result ReserveDecodeMemory(PhotoCD_CD& self, int mode) {
+    if (mode == 0) return kOk;
+    TRY(AllocateAnywhere(self.reserveBlock, mode == 2 ? k16BaseReserve : kSmallReserve));
+    const HeapScope heap(RoomiestHeap());
+    if (self.baseBuffer.Allocate(kBaseBufferBytes) != kOk && mode == 2) return kOutOfMemory;
+    if (mode == 2) {
+        for (size_t size = k16BaseStreamReserve; self.reserveBlock.Allocate(size) != kOk; size /= 2) {
+            if (size < k16BaseReserve / 2) return kOutOfMemory;
+        }
+    }
+    return kOk;
+}
+
 Result PhotoCD_CDPrepareDecompress(PhotoCD_CD& self, BandDecodeParams& params) {
     if (!self.shared) return kOutOfMemory;
     TRY(BuildTables(*self.shared));
@@ -144,38 +183,14 @@ Result PhotoCD_CDPrepareDecompress(PhotoCD_CD& self, BandDecodeParams& params) {
     const bool matrixScales = params.matrixKind >= MatrixKind::kScaling;
     bool codecScales = !matrixScales || (scale && PlanScale(self, desc, *scale));
 
+    // 0: the Base image or less; 1: 4Base; 2: 16Base, as far as the reductions leave them.
     const int width = desc.width;
     const bool isReduced = self.reduceScale < kFixedOne;
     const int mode = (width <= 768 || isReduced) && (width <= 1536 || self.reduceScale == kQuarter) ? 0
                      : width <= 1536 || self.reduceScale <= kQuarter                                ? 1
                                                                                                     : 2;
     const PixMap& destination = params.dstPixMap;
-    const uint32_t seed = destination.colorTable ? destination.colorTable->seed : 0;
-    caps.wantedPixelSize = 32;
-    switch (destination.pixelSize) {
-        case 16:
-            if (mode == 0) {
-                caps.wantedPixelSize = 16;
-            } else {
-                codecScales = false;
-            }
-            break;
-        case 8:
-        case 4:
-        case 2:
-        case 1: {
-            const bool isGrey = destination.pixelSize == 1 || seed == uint32_t(destination.pixelSize + 32);
-            if (!isGrey) {
-                codecScales = false;
-                break;
-            }
-            caps.wantedPixelSize = 40;
-            if (destination.pixelSize < 8) codecScales = false;
-            break;
-        }
-        case 32: break;
-        default: codecScales = false;
-    }
+    codecScales = ChoosePixelSize(destination, mode, caps) && codecScales;
     if (codecScales && matrixScales) {
         caps.capsFlags |= kCapsScales;
     } else {
@@ -183,23 +198,11 @@ Result PhotoCD_CDPrepareDecompress(PhotoCD_CD& self, BandDecodeParams& params) {
     }
     PlanClip(self, params, matrixScales, codecScales, caps.capsFlags);
 
-    if (mode != 0) {
-        TRY(AllocateAnywhere(self.reserveBlock, mode == 2 ? k16BaseReserve : kSmallReserve));
-        const HeapScope heap(RoomiestHeap());
-        if (self.baseBuffer.Allocate(kBaseBufferBytes) != kOk && mode == 2) {
-            ReleaseDecodeBuffers(self);
-            return kOutOfMemory;
-        }
-        if (mode == 2) {
-            // Room for streaming the residuals, as much of it as there is.
-            for (size_t size = k16BaseStreamReserve; self.reserveBlock.Allocate(size) != kOk; size /= 2) {
-                if (size < k16BaseReserve / 2) {
-                    ReleaseDecodeBuffers(self);
-                    return kOutOfMemory;
-                }
-            }
-        }
+    if (const Result reserved = ReserveDecodeMemory(self, mode); reserved != kOk) {
+        ReleaseDecodeBuffers(self);
+        return reserved;
     }
+    const uint32_t seed = destination.colorTable ? destination.colorTable->seed : 0;
     if (destination.pixelSize == 8 && seed == 40 && !OneOf(desc.colorTableId, -1, 40)) {
         caps.capsFlags |= kCapsRemapsColors;
     }
