@@ -242,6 +242,38 @@ Result ReadResolution(FileBytes& file, const Header& header, const TagRecord& ta
     return kOk;
 }
 
+// Whether the compression is one that can be drawn, and the bits per sample it implies where the
+// directory gives none: the fax codings are 1-bit, and so is an uncompressed single strip whose byte
+// count is exactly that of 1-bit rows.
+Result CheckCompression(const Directory& directory, Modes modes, uint32_t compression, uint32_t index,
+                        uint32_t width, uint32_t length, TagRecord* bits) {
+    const TagRecord oneBit{.present = true, .type = kShort, .isInline = true, .count = 1, .inlineValue = 1};
+    switch (compression) {
+        case 5:
+        case 32773: return kOk;
+        case 1: {
+            const TagRecord& counts = directory[kStripByteCounts];
+            if (!modes.isRelaxed && !bits->present && directory[kStripOffsets].count == 1 &&
+                counts.isInline && counts.count == 1 &&
+                counts.inlineValue == (width + 7) / 8 * uint64_t(length)) {
+                *bits = oneBit;
+            }
+            return kOk;
+        }
+        case 2:
+        case 3:
+        case 4:
+            if (!bits->present) {
+                *bits = oneBit;
+                return kOk;
+            }
+            return bits->isInline && bits->inlineValue == 1 ? kOk : kUnsupportedFeature;
+        case 6: return modes.isRelaxed ? kOk : kUnsupportedFeature;
+        case 7: return modes.isRelaxed && index == 1 ? kOk : kUnsupportedFeature;
+        default: return kUnsupportedFeature;
+    }
+}
+
 }  // namespace
 
 Result TIFFParseDirectory(const ImportTIFF& self, const ParseRequest& request, ParsedImage* out) {
@@ -283,38 +315,7 @@ Result TIFFParseDirectory(const ImportTIFF& self, const ParseRequest& request, P
 
     const uint32_t compression = out->compression.value_or(1);
     TagRecord bits = directory[kBitsPerSample];
-    const TagRecord oneBit{.present = true, .type = kShort, .isInline = true, .count = 1, .inlineValue = 1};
-    if (!modes.isMetadata) {
-        switch (compression) {
-            case 5:
-            case 32773: break;
-            case 1: {
-                const TagRecord& counts = directory[kStripByteCounts];
-                if (!modes.isRelaxed && !bits.present && directory[kStripOffsets].count == 1 &&
-                    counts.isInline && counts.count == 1 &&
-                    counts.inlineValue == (width + 7) / 8 * uint64_t(length)) {
-                    bits = oneBit;
-                }
-                break;
-            }
-            case 2:
-            case 3:
-            case 4:
-                if (!bits.present) {
-                    bits = oneBit;
-                } else if (!(bits.isInline && bits.inlineValue == 1)) {
-                    return kUnsupportedFeature;
-                }
-                break;
-            case 6:
-                if (!modes.isRelaxed) return kUnsupportedFeature;
-                break;
-            case 7:
-                if (!modes.isRelaxed || index != 1) return kUnsupportedFeature;
-                break;
-            default: return kUnsupportedFeature;
-        }
-    }
+    if (!modes.isMetadata) TRY(CheckCompression(directory, modes, compression, index, width, length, &bits));
     if (Inline(directory[kFillOrder], 1) == 2 && !OneOf(compression, 2, 3, 4)) return kUnsupportedFeature;
 
     if (!modes.isRelaxed) {
