@@ -1,6 +1,7 @@
 // The command interpreter: what each entry of the keyword list does to the instance, the sample being read
 // and its description.
 #include <cstring>
+#include <optional>
 
 #include "frame/bytes/writer.h"
 #include "movie/eat_text.h"
@@ -111,23 +112,16 @@ int32_t FractionWeight(int32_t scale) {
     return scale > 1000 ? 1000 : scale > 100 ? 100 : scale >= 11 ? 10 : 1;
 }
 
-}  // namespace
+// Settings that the dialog fixed are read from the text all the same, and left as they are.
+template <class Effect>
+Result UnlessFixed(const EatText& self, Effect effect) {
+    if (!self.dialogSettingsFixed) effect();
+    return kOk;
+}
 
-Result EatTextInterpretCommand(EatText& self, std::string_view token, uint32_t position, bool* matched) {
-    *matched = true;
-    TRY(EnsureSampleDescription(self));
+// Font, face, size and text colour: each opens a style run at `position`.
+std::optional<Result> StyleCommand(EatText& self, std::string_view token, uint32_t position) {
     const bool fixed = self.dialogSettingsFixed;
-    // Whatever the dialog fixed is read, and left as it is.
-    const auto guarded = [&](auto effect) {
-        if (!fixed) effect();
-        return kOk;
-    };
-
-    if (Is(self, token, kHeaderWord)) return kOk;
-    if (Is(self, token, kHighlightOnlyWord)) {
-        self.highlightOnlySample = true;
-        return kOk;
-    }
     if (Is(self, token, kFontWord)) {
         const int16_t font = HostFontGetNumber(ReadValue(self, "}").View());
         return fixed ? kOk : OpenStyleRun(self, position, [&](HostStyleRun& style) { style.font = font; });
@@ -138,12 +132,6 @@ Result EatTextInterpretCommand(EatText& self, std::string_view token, uint32_t p
         const uint8_t bit = entry == kPlainWord ? 0 : static_cast<uint8_t>(1 << (entry - kFirstFaceWord));
         return OpenStyleRun(self, position, [&](HostStyleRun& style) {
             style.face = bit == 0 ? 0 : static_cast<uint8_t>(style.face | bit);
-        });
-    }
-    if (Is(self, token, kJustifyWord)) {
-        const auto justification = JustificationOfWord(self.keywordList, ReadValue(self, "}").View());
-        return guarded([&] {
-            if (justification) HeldDescription(self).justification = *justification;
         });
     }
     if (Is(self, token, kSizeWord)) {
@@ -157,14 +145,39 @@ Result EatTextInterpretCommand(EatText& self, std::string_view token, uint32_t p
         const HostRGB color = ReadColor(self);
         return fixed ? kOk : OpenStyleRun(self, position, [&](HostStyleRun& style) { style.color = color; });
     }
+    return std::nullopt;
+}
+
+// Justification, background colour and display flags: fields of the sample description.
+std::optional<Result> DescriptionCommand(EatText& self, std::string_view token) {
+    if (Is(self, token, kJustifyWord)) {
+        const auto justification = JustificationOfWord(self.keywordList, ReadValue(self, "}").View());
+        return UnlessFixed(self, [&] {
+            if (justification) HeldDescription(self).justification = *justification;
+        });
+    }
     if (Is(self, token, kBackColorWord)) {
         const HostRGB color = ReadColor(self);
-        return guarded([&] { HeldDescription(self).background = color; });
+        return UnlessFixed(self, [&] { HeldDescription(self).background = color; });
     }
+    for (int bit = 0; bit < kDisplayFlagCount; ++bit) {
+        if (!Is(self, token, FlagWord(bit))) continue;
+        const bool on = MatchesKeyword(self.keywordList, ReadValue(self, "}").View(), kOnWord, false);
+        return UnlessFixed(self, [&] {
+            uint32_t& flags = HeldDescription(self).displayFlags;
+            flags = on ? flags | 1u << bit : flags & ~(1u << bit);
+        });
+    }
+    return std::nullopt;
+}
+
+// The track's size, the time scale and stamps, the text's encoding and language, and what the samples
+// carry besides their text: text box, highlight, scroll delay and drop shadow.
+std::optional<Result> ImportCommand(EatText& self, std::string_view token) {
     if (Is(self, token, kHeightWord) || Is(self, token, kWidthWord)) {
         const bool height = Is(self, token, kHeightWord);
         const int32_t value = ReadNumber(self, "}");
-        return guarded([&] {
+        return UnlessFixed(self, [&] {
             (height ? self.trackHeight : self.trackWidth) =
                 static_cast<Fixed>(static_cast<uint32_t>(value) << 16);
         });
@@ -179,19 +192,11 @@ Result EatTextInterpretCommand(EatText& self, std::string_view token, uint32_t p
     if (Is(self, token, kStampsWord)) {
         const bool relative =
             MatchesKeyword(self.keywordList, ReadValue(self, "}").View(), kRelativeWord, false);
-        return guarded([&] { self.relativeStamps = relative; });
-    }
-    for (int bit = 0; bit < kDisplayFlagCount; ++bit) {
-        if (!Is(self, token, FlagWord(bit))) continue;
-        const bool on = MatchesKeyword(self.keywordList, ReadValue(self, "}").View(), kOnWord, false);
-        return guarded([&] {
-            uint32_t& flags = HeldDescription(self).displayFlags;
-            flags = on ? flags | 1u << bit : flags & ~(1u << bit);
-        });
+        return UnlessFixed(self, [&] { self.relativeStamps = relative; });
     }
     if (Is(self, token, kEncodingWord)) {
         const int32_t encoding = ReadNumber(self, "}");
-        return guarded([&] {
+        return UnlessFixed(self, [&] {
             if (!self.encodingFixed && encoding != self.encoding) {
                 self.encoding = encoding;
                 self.encodingPending = true;
@@ -200,19 +205,19 @@ Result EatTextInterpretCommand(EatText& self, std::string_view token, uint32_t p
     }
     if (Is(self, token, kLanguageWord)) {
         const int32_t language = ReadNumber(self, "}");
-        return guarded([&] { self.language = language; });
+        return UnlessFixed(self, [&] { self.language = language; });
     }
     if (Is(self, token, kTextBoxWord)) {
         const int top = ReadNumber(self, ","), left = ReadNumber(self, ","), bottom = ReadNumber(self, ",");
         const HostRect box = HostRect::Of(top, left, bottom, ReadNumber(self, "}"));
-        return guarded([&] {
+        return UnlessFixed(self, [&] {
             self.textBox = box;
             self.textBoxGiven = true;
         });
     }
     if (Is(self, token, kHighlightColorWord)) {
         const HostRGB color = ReadColor(self);
-        return guarded([&] {
+        return UnlessFixed(self, [&] {
             self.highlightColor = color;
             self.highlightColorGiven = true;
         });
@@ -220,7 +225,7 @@ Result EatTextInterpretCommand(EatText& self, std::string_view token, uint32_t p
     if (Is(self, token, kHighlightWord)) {
         const int32_t start = ReadNumber(self, ",");
         const int32_t length = ReadNumber(self, "}");
-        return guarded([&] {
+        return UnlessFixed(self, [&] {
             self.highlightStart = start;
             self.highlightEnd =
                 static_cast<int32_t>(static_cast<uint32_t>(start) + static_cast<uint32_t>(length));
@@ -229,26 +234,42 @@ Result EatTextInterpretCommand(EatText& self, std::string_view token, uint32_t p
     }
     if (Is(self, token, kScrollDelayWord)) {
         const int32_t delay = ReadNumber(self, "}");
-        return guarded([&] { self.scrollDelay = delay; });
+        return UnlessFixed(self, [&] { self.scrollDelay = delay; });
     }
     if (Is(self, token, kShadowOffsetWord)) {
         const auto a = static_cast<int16_t>(ReadNumber(self, ","));
         const auto b = static_cast<int16_t>(ReadNumber(self, "}"));
-        return guarded([&] {
+        return UnlessFixed(self, [&] {
             self.dropShadowOffset = {b, a};
             self.dropOffsetGiven = true;
         });
     }
     if (Is(self, token, kShadowTransparencyWord)) {
         const auto transparency = static_cast<int16_t>(ReadNumber(self, "}"));
-        return guarded([&] {
+        return UnlessFixed(self, [&] {
             self.dropShadowTransparency = transparency;
             self.dropTransparencyGiven = true;
         });
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result EatTextInterpretCommand(EatText& self, std::string_view token, uint32_t position, bool* matched) {
+    *matched = true;
+    TRY(EnsureSampleDescription(self));
+    if (Is(self, token, kHeaderWord)) return kOk;
+    if (Is(self, token, kHighlightOnlyWord)) {
+        self.highlightOnlySample = true;
+        return kOk;
+    }
     if (Is(self, token, kLinkWord)) return StartLink(self, ReadValue(self, "}").View(), position);
     if (Is(self, token, kLinkEndWord)) return EndLink(self, position);
     if (Is(self, token, kKaraokeWord)) return ReadKaraoke(self);
+    if (const std::optional<Result> done = StyleCommand(self, token, position)) return *done;
+    if (const std::optional<Result> done = DescriptionCommand(self, token)) return *done;
+    if (const std::optional<Result> done = ImportCommand(self, token)) return *done;
     *matched = false;
     return kOk;
 }
