@@ -12,13 +12,8 @@ namespace {
 constexpr ResourceId kDialog = -19124;
 constexpr ResourceId kStrings = -19125;
 
-int JFIFMenuItemFromDepth(uint32_t depth) {
-    return depth == 40 ? 3 : depth == 24 ? 4 : 1;
-}
-
-uint32_t JFIFDepthFromMenuItem(int item) {
-    return item == 3 ? 40 : item == 4 ? 24 : 0;
-}
+// The depths of the pop-up's items after Best Depth.
+constexpr std::array<uint32_t, 2> kMenuDepths{40, 24};
 
 uint32_t NumberOf(std::string_view text) {
     uint32_t number = 0;
@@ -50,7 +45,7 @@ Result ExportJFIFSettingsDialog(ExportJFIF& self, ClientFilterProc filter, void*
     const auto refresh = [&] {
         HostDlgSetEnabled(dialog, kKeepBox, canPassThrough);
         HostDlgSetValue(dialog, kKeepBox, keepCompressed);
-        HostDlgSetValue(dialog, kDepthPopUp, JFIFMenuItemFromDepth(depth));
+        HostDlgSetValue(dialog, kDepthPopUp, MenuItemFromDepth(kMenuDepths, depth));
         HostDlgSetValue(dialog, kQualitySlider, quality);
         HostDlgSetValue(dialog, kTargetBox, limitsSize);
         HostDlgSetText(dialog, kTargetField, std::to_string(targetSize));
@@ -61,7 +56,7 @@ Result ExportJFIFSettingsDialog(ExportJFIF& self, ClientFilterProc filter, void*
     TRY(dialog.Run([&](int item) {
         switch (item) {
             case kKeepBox: keepCompressed = !keepCompressed; break;
-            case kDepthPopUp: depth = JFIFDepthFromMenuItem(HostDlgGetValue(dialog, item)); break;
+            case kDepthPopUp: depth = DepthFromMenuItem(kMenuDepths, HostDlgGetValue(dialog, item)); break;
             case kQualitySlider: quality = HostDlgGetValue(dialog, item); break;
             case kTargetBox: limitsSize = !limitsSize; break;
             case kTargetField:
