@@ -37,6 +37,18 @@ inline Result CodecSelectorUnimplemented() {
 Result PixelFormatBitDepth(DepthCode depth, PixelFormat source, DepthCode* wantedDepth,
                            PixelFormat* wantedFormat, uint32_t* bitsPerPixel);
 
+// The 8-bit samples of each pixel of an image of that depth: one for grey and for 8-bit indices, three for
+// RGB, four for ARGB; 0 for any other depth.
+constexpr int ChannelsOfDepth(DepthCode depth) {
+    switch (depth) {
+        case 8:
+        case 40: return 1;
+        case 24: return 3;
+        case 32: return 4;
+        default: return 0;
+    }
+}
+
 // Stores a MaxCompressedSize answer; kOutOfMemory when no block can be that large.
 Result AnswerSize(uint64_t size, uint32_t& out);
 

@@ -43,16 +43,6 @@ Result JP2CompPrepareCompress(JP2Comp&, BandEncodeParams& params) {
     return kOk;
 }
 
-int ComponentsOfDepth(DepthCode depth) {
-    switch (depth) {
-        case 8:
-        case 40: return 1;
-        case 24: return 3;
-        case 32: return 4;
-        default: return 0;
-    }
-}
-
 // Keeps the description's header extension when it is the same, so that a copy of it stays valid.
 Result JP2CompSetHeader(ImageDescHandle desc, Bytes headerBox) {
     const Bytes payload = headerBox.subspan(kBoxHeaderSize);
@@ -69,7 +59,7 @@ Result Compress(JP2Comp& self, BandEncodeParams& params) {
     ConstPixelRows rows;
     TRY(GetSourceRows(params, &rows));
     const ImageDesc& desc = *params.imageDesc;
-    const int components = ComponentsOfDepth(desc.depth);
+    const int components = ChannelsOfDepth(desc.depth);
     const int bytesPerPixel = OneOf(params.srcPixMap.pixelSize, 8) ? 1
                               : params.srcPixMap.pixelSize == 32   ? 4
                                                                    : 0;

@@ -39,7 +39,7 @@ struct PhotoShop_CD : ComponentStorageHeader {
 
 Result PhotoShop_CDMaxCompressedSize(PhotoShop_CD&, const PixMap*, const HostRect& bounds, DepthCode depth,
                                      uint32_t, uint32_t& size) {
-    const uint64_t channels = OneOf(depth, 8, 40) ? 1 : depth == 24 ? 3 : depth == 32 ? 4 : 0;
+    const uint64_t channels = ChannelsOfDepth(depth);
     if (channels == 0 || bounds.IsEmpty()) return kBadParameter;
     const uint64_t width = bounds.Width();
     return AnswerSize(channels * bounds.Height() * (width + 2 + (width + 127) / 127), size);

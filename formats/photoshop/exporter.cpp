@@ -3,6 +3,7 @@
 // image behind them, and then fills in what depends on the compressed image.
 #include "formats/photoshop/layout.h"
 #include "frame/bytes/writer.h"
+#include "frame/codec_support.h"
 #include "frame/dispatch.h"
 #include "frame/exporter_support.h"
 #include "frame/image_resources.h"
@@ -68,14 +69,12 @@ struct FileForm {
     bool isIndexed = false;
 };
 
+// One channel is of indices: grey is written with the host's grey table as its palette.
 Result FormOfDepth(DepthCode depth, FileForm* out) {
-    switch (depth) {
-        case 8:
-        case 40: *out = {1, true}; return kOk;
-        case 24: *out = {3, false}; return kOk;
-        case 32: *out = {4, false}; return kOk;
-        default: return kBadParameter;
-    }
+    const int channels = ChannelsOfDepth(depth);
+    if (channels == 0) return kBadParameter;
+    *out = {static_cast<uint16_t>(channels), channels == 1};
+    return kOk;
 }
 
 Result GetOutputPosition(const ExportPhotoshop& self, uint32_t* position) {

@@ -27,19 +27,9 @@ struct SGI_CD : ComponentStorageHeader {
     std::optional<RowRange> clipRows;  // the rows that the clip can show; none: all
 };
 
-int ChannelsOf(DepthCode depth) {
-    switch (depth) {
-        case 8:
-        case 40: return 1;
-        case 24: return 3;
-        case 32: return 4;
-        default: return 0;
-    }
-}
-
 Result SGI_CDPrepareDecompress(SGI_CD& self, BandDecodeParams& params) {
     const ImageDesc& desc = *params.imageDesc;
-    self.channels = ChannelsOf(desc.depth);
+    self.channels = ChannelsOfDepth(desc.depth);
     if (self.channels == 0) return kBadParameter;
     CodecCapsRecord& caps = *params.capabilities;
     caps = {.wantedPixelSize = static_cast<DepthCode>(self.channels == 1 ? 8 : 32),
