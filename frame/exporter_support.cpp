@@ -36,6 +36,14 @@ Result ExportUseCompressorDefault(TargetedStorage& self, bool* yes, AtomContaine
     return UseCompressorWith(self, yes, out, [](AtomContainer) { return kOk; });
 }
 
+Result GetCompressedInputDesc(const TargetedStorage& self, OwnedDesc& out) {
+    out.Reset();
+    bool isCompressed = false;
+    TRY(Call(self.target, exporter::InputIsCompressedData, &isCompressed));
+    if (!isCompressed) return kOk;
+    return Call(self.target, exporter::GetInputImageDesc, out.Out());
+}
+
 Result ExportPNGFixSettingsDepth(AtomContainer settings, TargetedStorage& self) {
     AtomNode video;
     TRY(FindVideoSettings(settings, &video));

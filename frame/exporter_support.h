@@ -49,6 +49,10 @@ Result UseCompressorWith(TargetedStorage& self, bool* yes, AtomContainer* out, C
 
 Result ExportUseCompressorDefault(TargetedStorage& self, bool* yes, AtomContainer* out);
 
+// The description of the input when that is compressed data, for an exporter to say whether it can pass it
+// through; none otherwise.
+Result GetCompressedInputDesc(const TargetedStorage& self, OwnedDesc& out);
+
 // Turns an automatic depth in the settings into the source's, or into 24 where PNG and TIFF have no such
 // depth.
 Result ExportPNGFixSettingsDepth(AtomContainer settings, TargetedStorage& self);

@@ -20,11 +20,8 @@ Result DuplicateContainer(AtomContainer container, OwnedContainer& out) {
 
 Result WrappedExportCanPassThrough(TargetedStorage& self, bool& answer) {
     answer = false;
-    bool isCompressed = false;
-    TRY(Call(self.target, exporter::InputIsCompressedData, &isCompressed));
-    if (!isCompressed) return kOk;
     OwnedDesc desc;
-    TRY(Call(self.target, exporter::GetInputImageDesc, desc.Out()));
+    TRY(GetCompressedInputDesc(self, desc));
     answer = desc && desc->codecType != kPictureCodec;
     return kOk;
 }

@@ -52,11 +52,8 @@ Result ExportJFIFSetExif(ExportJFIF& self, bool on) {
 
 Result ExportJFIFCanPassThrough(ExportJFIF& self, bool& answer) {
     answer = false;
-    bool isCompressed = false;
-    TRY(Call(self.target, exporter::InputIsCompressedData, &isCompressed));
-    if (!isCompressed) return kOk;
     OwnedDesc desc;
-    TRY(Call(self.target, exporter::GetInputImageDesc, desc.Out()));
+    TRY(GetCompressedInputDesc(self, desc));
     answer = desc && desc->codecType == kCodecType && (!self.exifOn || desc->depth == 24);
     return kOk;
 }
