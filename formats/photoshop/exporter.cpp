@@ -15,7 +15,7 @@ namespace {
 
 constexpr ResourceId kMIMEList = -18020;
 constexpr ResourceId kDialog = -19122;
-constexpr ResourceId kStrings = -18020;  // -19124 is the BMP exporter's
+constexpr ResourceId kStrings = -19124;  // shared with the BMP exporter
 constexpr uint8_t kPlaceholder = 0x78;
 constexpr size_t kPaletteBytes = 768;
 constexpr size_t kResolutionBlockBytes = 28;

@@ -46,7 +46,7 @@ const Registration kRegistrations[] = {
     {"ExportPNG", 0x10017, {4, 7, 8, 9, 11, 14, 17, 18, 29, 30, 33, 34}, 0,
      {{kMIME, -18011}, {kDialog, -19119}, {kStrings, -19120}}},
     {"ExportPhotoshop", 0x10017, {4, 7, 8, 9, 11, 14}, 0,
-     {{kMIME, -18020}, {kDialog, -19122}, {kStrings, -18020}}},
+     {{kMIME, -18020}, {kDialog, -19122}, {kStrings, -19124}}},
     {"ExportPICT", 0x10017, {2, 3, 4, 5, 7, 8, 9, 11, 14, 15, 16}, 0,
      {{kMIME, -18019}, {kDialog, -19121}, {kStrings, -19122}}},
     {"ExportZarveniteImage", 0x10017, {2, 3, 4, 5, 7, 8, 9, 11, 14, 15, 16}, 0,
