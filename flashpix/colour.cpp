@@ -32,8 +32,7 @@ constexpr std::array<uint8_t, 361> kPhotoYccCurve{
 };
 
 constexpr Matrix4 kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-[[maybe_unused]] constexpr Matrix4 kNormToYcc8{181.9f, 0, 0,       0,      0, 111.4f, 0, 156.0f,
-                                               0,      0, 135.64f, 137.0f, 0, 0,      0, 1};
+constexpr Matrix4 kNormToYcc8{181.9f, 0, 0, 0, 0, 111.4f, 0, 156.0f, 0, 0, 135.64f, 137.0f, 0, 0, 0, 1};
 constexpr Matrix4 kYcc8ToNorm{0.005498f, 0, 0,         0,      0, 0.008977f, 0, -1.4f,
                               0,         0, 0.007373f, -1.01f, 0, 0,         0, 1};
 constexpr Matrix4 kYccToRgb{1, 0, 1, 0, 1, -0.194f, -0.509f, 0, 1, 1, 0, 0, 0, 0, 0, 1};
@@ -194,8 +193,13 @@ std::optional<Colour3> ConstantTwist(const Matrix4& m) {
 }
 
 std::array<int, 3> YccConstant(const Colour3& c) {
+    Matrix4 constant = kIdentity;
+    constant[3] = c[0];
+    constant[7] = c[1];
+    constant[11] = c[2];
+    const Matrix4 ycc = Times(kNormToYcc8, constant);
     const auto at = [](float value) { return TruncatedWithin(value, -65536, 65536); };
-    return {at(181.9f * c[0]), at(111.4f * c[1] + 156.0f), at(135.64f * c[2] + 137.0f)};
+    return {at(ycc[3]), at(ycc[7]), at(ycc[11])};
 }
 
 std::array<int, 3> RgbConstant(const Colour3& c) {

@@ -267,6 +267,22 @@ TEST_F(FlashPix, AppliesTheViewsContrastAndSharpening) {
     EXPECT_GT(sharpened.At(50, 40) >> 8 & 0xFF, 200u);
 }
 
+// A twist without a 3x3 part gives every pixel the colour of its translation, (0.5, 0.2, -0.1), taken into
+// 8-bit PhotoYCC or RGB by the matrices of the source's space.
+TEST_F(FlashPix, DrawsTheConstantColourOfATwist) {
+    const std::vector<float> twist{0, 0, 0, 0.5f, 0, 0, 0, 0.2f, 0, 0, 0, -0.1f, 0, 0, 0, 1};
+    // 181.9 x 0.5, 111.4 x 0.2 + 156, 135.64 x -0.1 + 137; and 247.1 x (0.5 - 0.1, 0.5 - 0.194 x 0.2 +
+    // 0.0509, 0.5 + 0.2).
+    for (auto [space, wanted] : {std::pair{2, Pixel(90, 178, 123)}, {3, Pixel(98, 126, 172)}}) {
+        SCOPED_TRACE(space);
+        const Data file = FlashPixFile(
+            {.image = Noise(70, 40, 3), .channels = 4, .space = space, .transform = {{0x10000004, twist}}});
+        const Image drawn = Importer(kImporter, file).Drawn();
+        EXPECT_EQ(drawn.At(0, 0), wanted);
+        EXPECT_EQ(drawn.At(69, 39), wanted);
+    }
+}
+
 TEST_F(FlashPix, TakesTheSourceRectangleAndMatrixFromTheView) {
     using Floats = std::vector<float>;
     // A region wider than the view is all of it; an affine part that is nearly flat leaves the identity.
