@@ -65,8 +65,10 @@ void AddConvert(CLI::App& app, ConvertOptions& options) {
     command.add_option("--filter", options.filter, "The row filter (PNG)")
         ->type_name("NAME")
         ->check(CLI::IsMember({"none", "sub", "up", "average", "paeth", "adaptive"}));
-    command.add_option("--compression", options.compression, "The compression (TIFF; JP2)")
-        ->type_name("none|packbits|lossless|lossy")
+    command
+        .add_option("--compression", options.compression,
+                    "The compression: none or packbits (TIFF), lossless or lossy (JP2)")
+        ->type_name("NAME")
         ->check(CLI::IsMember({"none", "packbits", "lossless", "lossy"}));
     command.add_flag("--little-endian", options.littleEndian, "Write the bytes little-endian (TIFF, JPEG)");
     command.add_flag("--exif", options.exif, "Write the Exif and GPS metadata (TIFF, JPEG)");
@@ -102,8 +104,10 @@ void AddText(CLI::App& app, TextOptions& options) {
                                    [&] { ConvertText(options); });
     command.add_option("IN", options.input, "The text or text descriptor to read")->required()->type_name("");
     command.add_option("OUT", options.output, "The text file to write")->required()->type_name("");
-    command.add_option("--stamps", options.stamps, "Write a descriptor with time stamps, or plain lines")
-        ->type_name("none|absolute|relative")
+    command
+        .add_option("--stamps", options.stamps,
+                    "Plain lines (none), or a descriptor with absolute or relative time stamps")
+        ->type_name("MODE")
         ->check(CLI::IsMember({"none", "absolute", "relative"}));
     command.add_option("--time-scale", options.timeScale, "The units a second of the written stamps")
         ->type_name("N")
