@@ -14,7 +14,7 @@ namespace {
 constexpr ResourceId kMIMEList = -19172;
 constexpr uint32_t kNewTrackFlags = 0x1 | 0x2;
 constexpr uint32_t kIntoTarget = 0x4;
-constexpr uint32_t kCreatedTrack = 0x2;
+constexpr uint32_t kCreatedTrack = 0x1;
 constexpr uint32_t kNoRecompressFlag = 0x1;
 constexpr int kDefaultWidth = 160;
 constexpr int kDefaultHeight = 120;

@@ -70,13 +70,24 @@ class Pictures : public HostTest {
 protected:
     Pictures() { Must(HostMovieNew(600, movie.Out())); }
 
-    Track Import(Handle picture, uint32_t flags = 0, Track target = nullptr) {
-        Track used = nullptr;
+    struct Imported {
+        Result result;
+        Track track = nullptr;
+        uint32_t flags = 0;
+    };
+
+    Imported TryImport(Handle picture, uint32_t flags = 0, Track target = nullptr) {
+        Imported out{kOk};
         TimeValue added = 0;
-        uint32_t outFlags = 0;
-        Must(Call(reader, movie_importer::ImportHandle, picture, movie, target, &used,
-                  HostMovieDuration(movie), &added, flags, &outFlags));
-        return used;
+        out.result = Call(reader, movie_importer::ImportHandle, picture, movie, target, &out.track,
+                          HostMovieDuration(movie), &added, flags, &out.flags);
+        return out;
+    }
+
+    Track Import(Handle picture, uint32_t flags = 0, Track target = nullptr) {
+        const Imported imported = TryImport(picture, flags, target);
+        Must(imported.result);
+        return imported.track;
     }
 
     // The sample at that time, and its description.
@@ -136,6 +147,41 @@ TEST_F(Pictures, AnEmptyFrameMakesATrackOfTheDefaultSize) {
     EXPECT_EQ(height, 120 << 16);
 }
 
+// Flags 1 and 2 ask for a new track, 4 for the target; without them the last video track that shows something
+// is used. Out flag 1 says that a track was made.
+TEST_F(Pictures, TheFlagsChooseTheTrack) {
+    const OwnedHandle picture = PictureOfPixels(NoiseOffscreen(32, 8, 6));
+    const Imported first = TryImport(picture);
+    ASSERT_OK(first.result);
+    EXPECT_EQ(first.flags, 1u);
+    const Imported again = TryImport(picture);
+    EXPECT_EQ(again.track, first.track);
+    EXPECT_EQ(again.flags, 0u);
+    const Imported second = TryImport(picture, 1);
+    ASSERT_OK(second.result);
+    EXPECT_NE(second.track, first.track);
+    EXPECT_EQ(second.flags, 1u);
+    EXPECT_EQ(TryImport(picture, 2).flags, 1u);
+
+    // The later of the video tracks, unless it has no size.
+    const Track third = HostMovieIndTrackOfType(movie, 3, kVideoMediaType);
+    EXPECT_EQ(TryImport(picture).track, third);
+    HostTrackSetDimensions(third, 0, 6 << 16);
+    EXPECT_EQ(TryImport(picture).track, second.track);
+
+    const Imported into = TryImport(picture, 4, first.track);
+    EXPECT_EQ(into.track, first.track);
+    EXPECT_EQ(into.flags, 0u);
+    Track text = nullptr;
+    Media media = nullptr;
+    ASSERT_OK(HostMovieNewTrack(movie, 8 << 16, 6 << 16, 0, &text));
+    ASSERT_OK(HostTrackNewMedia(text, kTextMediaType, 600, nullptr, 0, &media));
+    EXPECT_EQ(TryImport(picture, 4, text).result, kBadTrack);
+    EXPECT_EQ(TryImport(picture, 4).result, kBadTrack);
+    EXPECT_EQ(TryImport(picture, 4 | 2, first.track).result, kBadParameter);
+    EXPECT_EQ(HostMediaDuration(HostTrackGetMedia(first.track)), 3 * 40);  // its three samples, and no more
+}
+
 class Frames : public Pictures {
 protected:
     // Two samples: a red second, then a blue one.
@@ -147,9 +193,12 @@ protected:
     }
 
     Data Exported(FourCC subtype, TimeValue start, TimeValue duration) {
+        return Exported(Open(kMovieExporterType, subtype), start, duration);
+    }
+
+    Data Exported(const OwnedInstance& writer, TimeValue start, TimeValue duration) {
         const std::string path = TempPath("frame");
         WriteFile(path, Data(100000, 0x55));  // a longer old file
-        const OwnedInstance writer = Open(kMovieExporterType, subtype);
         FileSpec file;
         Must(HostFileSpecFromPath(path, &file));
         Must(Call(writer, movie_exporter::ToFile, &file, movie.Get(), nullptr, start, duration));
