@@ -54,34 +54,29 @@ Result OpenDialogOf(Storage& self) {
     }
 }
 
-// The frame at the clamped time; with settings chosen, recompressed.
-Result SpitPictureFrame(SpitPicture& self, Movie movie, Track track, TimeValue start, TimeValue duration,
-                        OwnedHandle& out) {
-    TRY(SpitPictureOpenCompressionDialog(self));
-    OwnedHandle picture;
-    TRY(GetFramePicture(movie, track, ClampFrameTime(movie, start, duration), picture));
-    if (!self.settingsChosen) {
-        out = std::move(picture);
-        return kOk;
-    }
-    const uint32_t flags = kForceRecompress;
-    TRY(Call(self.compressionDialog, compression_dialog::SetInfo, kCompressFlagsInfo, &flags));
-    TRY(HostMemNewBlock(0, out.Out()));
-    return Call(self.compressionDialog, compression_dialog::RecompressPicture, picture.Get(), out.Get());
-}
-
-Result SpitPictureToHandle(SpitPicture& self, Handle handle, Movie movie, Track track, TimeValue start,
+Result SpitPictureToHandle(SpitPicture&, Handle handle, Movie movie, Track track, TimeValue start,
                            TimeValue duration) {
     if (!handle) return kBadParameter;
     OwnedHandle picture;
-    TRY(SpitPictureFrame(self, movie, track, start, duration, picture));
+    TRY(GetFramePicture(movie, track, ClampFrameTime(movie, start, duration), picture));
     return HostMemSetBlockBytes(handle, ContentsOf(picture));
 }
 
+// The file holds the frame at the clamped time, recompressed once settings are chosen.
 Result SpitPictureToDataRef(SpitPicture& self, Handle reference, FourCC type, Movie movie, Track track,
                             TimeValue start, TimeValue duration) {
+    TRY(SpitPictureOpenCompressionDialog(self));
     OwnedHandle picture;
-    TRY(SpitPictureFrame(self, movie, track, start, duration, picture));
+    TRY(GetFramePicture(movie, track, ClampFrameTime(movie, start, duration), picture));
+    if (self.settingsChosen) {
+        const uint32_t flags = kForceRecompress;
+        TRY(Call(self.compressionDialog, compression_dialog::SetInfo, kCompressFlagsInfo, &flags));
+        OwnedHandle recompressed;
+        TRY(HostMemNewBlock(0, recompressed.Out()));
+        TRY(Call(self.compressionDialog, compression_dialog::RecompressPicture, picture.Get(),
+                 recompressed.Get()));
+        picture = std::move(recompressed);
+    }
     const HandleLock lock(picture);
     return WriteDataRef(reference, type, {std::array<uint8_t, kPictureFileHeader>{}, lock.Contents()});
 }

@@ -229,6 +229,36 @@ TEST_F(Frames, APictureFileIsTheFrameBehind512Zeros) {
     EXPECT_EQ(PlayedImage(first, HostRect::OfSize(6, 4)), ImageOf(red->pixMap));
 }
 
+// Chosen settings recompress the picture of a file; the picture of a handle is the frame as it is.
+TEST_F(Frames, ChosenSettingsRecompressTheFile) {
+    const OwnedInstance writer = Open(kMovieExporterType, "PICT"_cc);
+    OwnedContainer settings;
+    ASSERT_OK(Call(writer, movie_exporter::GetSettings, settings.Out()));
+    AtomNode video;
+    ASSERT_OK(FindVideoSettings(settings, &video));
+    ASSERT_OK(WriteSpatialSettings(video, {.codecType = "jpeg"_cc, .depth = 24, .spatialQuality = 1023}));
+    ASSERT_OK(Call(writer, movie_exporter::SetSettings, settings.Get()));
+
+    const OwnedHandle held = HandleOf({});
+    ASSERT_OK(Call(writer, movie_exporter::ToHandle, held.Get(), movie.Get(), nullptr, 0, 80));
+    const OwnedHandle plain = HandleOf({});
+    ASSERT_OK(Call(Open(kMovieExporterType, "PICT"_cc), movie_exporter::ToHandle, plain.Get(), movie.Get(),
+                   nullptr, 0, 80));
+    EXPECT_EQ(DataOf(held), DataOf(plain));
+
+    // The file's picture is one JPEG image, which the picture importer takes as it is.
+    const Data file = Exported(writer, 0, 80);
+    ASSERT_GT(file.size(), 512u);
+    const Track jpeg = Import(HandleOf(Bytes(file).subspan(512)), 1);
+    const TimeValue last = HostTrackDuration(jpeg) - 1;
+    OwnedDesc desc;
+    SampleAt(jpeg, last, desc);
+    EXPECT_EQ(desc->codecType, "jpeg"_cc);
+    OwnedHandle frame;
+    ASSERT_OK(HostTrackGetPict(jpeg, last, frame.Out()));
+    EXPECT_TRUE(SameImage(PlayedImage(frame, red->portRect), ImageOf(red->pixMap), 8));
+}
+
 TEST_F(Frames, ABMPFileHoldsTheFrame) {
     HostMovieSetTime(movie, 50);
     const Data file = Exported("BMPf"_cc, 0, 80);
