@@ -182,6 +182,87 @@ TEST_F(Pictures, TheFlagsChooseTheTrack) {
     EXPECT_EQ(HostMediaDuration(HostTrackGetMedia(first.track)), 3 * 40);  // its three samples, and no more
 }
 
+// Settings chosen, a compressed image is drawn and compressed again like any other picture.
+TEST_F(Pictures, ChosenSettingsRecompressEveryPicture) {
+    OwnedContainer settings;
+    ASSERT_OK(Call(reader, movie_importer::GetSettings, settings.Out()));
+    AtomNode video;
+    ASSERT_OK(FindVideoSettings(settings, &video));
+    ASSERT_OK(WriteSpatialSettings(video, {.codecType = "raw "_cc, .depth = 32}));
+    ASSERT_OK(Call(reader, movie_importer::SetSettings, settings.Get()));
+    const OwnedOffscreen pixels = OffscreenOf(Gradient(40, 30));
+    const Track track = Import(PictureOfImage(Jpeg(pixels)));
+    OwnedDesc desc;
+    SampleAt(track, 0, desc);
+    EXPECT_EQ(desc->codecType, "raw "_cc);
+    EXPECT_EQ(desc->depth, 32);
+}
+
+// A sample description names the codec, the depth and the size of what is drawn; an import that fails leaves
+// neither a track nor the description spoilt.
+TEST_F(Pictures, ASampleDescriptionShapesTheSamples) {
+    const OwnedDesc wanted = NewDesc({.codecType = "jpeg"_cc, .width = 10, .height = 8, .depth = 24});
+    EXPECT_EQ(Call(reader, movie_importer::SetSampleDescription, wanted.Get(), kTextMediaType),
+              kBadMediaType);
+    ASSERT_OK(Call(reader, movie_importer::SetSampleDescription, wanted.Get(), kVideoMediaType));
+    OwnedContainer settings;
+    ASSERT_OK(Call(reader, movie_importer::GetSettings, settings.Out()));
+    AtomNode video;
+    SpatialSettings spatial;
+    ASSERT_OK(FindVideoSettings(settings, &video));
+    ASSERT_OK(ReadSpatialSettings(video, &spatial));
+    EXPECT_EQ(spatial.codecType, "jpeg"_cc);
+    EXPECT_EQ(spatial.depth, 24);
+
+    const OwnedHandle picture = PictureOfPixels(NoiseOffscreen(32, 21, 13));
+    Imported imported{kOk};
+    for (uint64_t n = 1;; ++n) {
+        HostTestControls().failedAllocation.Arm(n);
+        imported = TryImport(picture);
+        HostTestControls().failedAllocation.Arm(0);
+        if (imported.result == kOk) break;
+        EXPECT_EQ(HostMovieIndTrackOfType(movie, 1, kVideoMediaType), nullptr) << n;
+    }
+    Fixed width = 0, height = 0;
+    HostTrackGetDimensions(imported.track, &width, &height);
+    EXPECT_EQ(width, 10 << 16);
+    EXPECT_EQ(height, 8 << 16);
+    OwnedDesc desc;
+    SampleAt(imported.track, 0, desc);
+    EXPECT_EQ(desc->codecType, "jpeg"_cc);
+    EXPECT_EQ(desc->Bounds(), HostRect::OfSize(10, 8));
+}
+
+// Confirming the dialog chooses its settings; cancelling it, or a picture file's dialog, leaves them.
+TEST_F(Pictures, TheDialogChoosesTheSettings) {
+    const OwnedHandle picture = PictureOfImage(Jpeg(OffscreenOf(Gradient(40, 30))));
+    const std::string path = TempPath("in.pct");
+    Data file(512);
+    file.insert(file.end(), picture->data, picture->data + HostMemBlockSize(picture));
+    WriteFile(path, file);
+    FileSpec spec;
+    ASSERT_OK(HostFileSpecFromPath(path, &spec));
+    OwnedHandle alias;
+    ASSERT_OK(HostAliasFromFile(spec, alias.Out()));
+    bool cancelled = false;
+    EXPECT_EQ(Call(reader, movie_importer::DataRefSettingsDialog, alias.Get(), kHandleRef, &cancelled),
+              kBadParameter);
+    Click(2);
+    EXPECT_EQ(Call(reader, movie_importer::DataRefSettingsDialog, alias.Get(), kAliasRef, &cancelled),
+              kUserCancelled);
+    EXPECT_TRUE(cancelled);
+    OwnedDesc desc;
+    SampleAt(Import(picture), 0, desc);
+    EXPECT_EQ(desc->codecType, "jpeg"_cc);
+
+    Click(1);
+    ASSERT_OK(Call(reader, movie_importer::SettingsDialog, nullptr, picture.Get(), &cancelled));
+    EXPECT_FALSE(cancelled);
+    const Track chosen = Import(picture, 1);
+    SampleAt(chosen, HostTrackDuration(chosen) - 1, desc);
+    EXPECT_EQ(desc->codecType, "raw "_cc);  // what the dialog took from the picture
+}
+
 class Frames : public Pictures {
 protected:
     // Two samples: a red second, then a blue one.
@@ -281,6 +362,29 @@ TEST_F(Frames, ABMPFileHoldsTheFrame) {
     ASSERT_OK(Call(writer, movie_exporter::SetSettings, settings.Get()));
     const OwnedHandle grey = HandleOf({});
     ASSERT_OK(Call(writer, movie_exporter::ToHandle, grey.Get(), movie.Get(), nullptr, 0, 80));
+    EXPECT_EQ(LoadLittle<uint16_t>(&grey->data[28]), 8);
+}
+
+TEST_F(Frames, TheDialogChoosesTheSettings) {
+    const OwnedInstance picture = Open(kMovieExporterType, "PICT"_cc);
+    bool cancelled = false;
+    Click(2);
+    EXPECT_EQ(Call(picture, movie_exporter::SettingsDialog, movie.Get(), nullptr, 0, 80, &cancelled),
+              kUserCancelled);
+    EXPECT_TRUE(cancelled);
+    const OwnedHandle held = HandleOf({});
+    ASSERT_OK(Call(picture, movie_exporter::ToHandle, held.Get(), movie.Get(), nullptr, 0, 80));
+    const Data file = Exported(picture, 0, 80);
+    EXPECT_EQ(Data(file.begin() + std::min<size_t>(512, file.size()), file.end()), DataOf(held));
+
+    // 256 greys, chosen in the BMP exporter's dialog, make an 8-bit file.
+    const OwnedInstance bmp = Open(kMovieExporterType, "BMPf"_cc);
+    Choose(4, 11);
+    Click(1);
+    ASSERT_OK(Call(bmp, movie_exporter::SettingsDialog, movie.Get(), nullptr, 0, 80, &cancelled));
+    EXPECT_FALSE(cancelled);
+    const OwnedHandle grey = HandleOf({});
+    ASSERT_OK(Call(bmp, movie_exporter::ToHandle, grey.Get(), movie.Get(), nullptr, 0, 80));
     EXPECT_EQ(LoadLittle<uint16_t>(&grey->data[28]), 8);
 }
 
