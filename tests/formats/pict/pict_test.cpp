@@ -2,6 +2,7 @@
 #include "frame/host/pictures.h"
 #include "frame/settings.h"
 #include "tests/support/images.h"
+#include "tests/support/oracles.h"
 
 namespace zv::test {
 namespace {
@@ -13,6 +14,23 @@ std::vector<Data> comments;
 Result KeepComment(int16_t kind, Bytes data) {
     if (kind == 224) comments.push_back(DataOf(data));
     return kOk;
+}
+
+// The data of the profile comments in the picture of a file, as playing it hands them out.
+std::vector<Data> CommentsOf(const Data& file, const HostRect& frame) {
+    const OwnedHandle picture = HandleOf(Bytes(file).subspan(kFileHeader));
+    OwnedOffscreen into = NewOffscreen(32, frame.Width(), frame.Height());
+    DrawingProcs procs;
+    HostDrawStandardProcs(&procs);
+    procs.comment = KeepComment;
+    HostDrawSetProcs(into, &procs);
+    comments.clear();
+    {
+        const PortScope scope(into);
+        Must(HostDrawPlayPicture(picture, frame));
+    }
+    HostDrawSetProcs(into, nullptr);
+    return std::move(comments);
 }
 
 // The picture of a file, played by the host into a 32-bit offscreen of its frame.
@@ -91,34 +109,80 @@ TEST_F(PICT, SettingsKeepTheCompressionAndTheFlag) {
     EXPECT_EQ(SettingsTextOf(writer, exporter::SettingsText).find("Compressor: "), 0u);
 }
 
-TEST_F(PICT, AProfileGoesInPiecesOfComments) {
+TEST_F(PICT, AProfileGoesInPiecesOfCommentsWhenItFitsThePixels) {
     const OwnedOffscreen source = NoiseOffscreen(32, 8, 8);
     const Data profile = MakeProfile(70000);
     const OwnedHandle held = HandleOf(profile);
     ASSERT_OK(Call(writer, exporter::SetColorProfile, held.Get()));
-    const Data file = Exported(writer, source);
-
-    const OwnedHandle picture = HandleOf(Bytes(file).subspan(kFileHeader));
-    OwnedOffscreen into = NewOffscreen(32, 8, 8);
-    DrawingProcs procs;
-    HostDrawStandardProcs(&procs);
-    procs.comment = KeepComment;
-    HostDrawSetProcs(into, &procs);
-    comments.clear();
-    {
-        const PortScope scope(into);
-        ASSERT_OK(HostDrawPlayPicture(picture, HostRect::OfSize(8, 8)));
-    }
-    HostDrawSetProcs(into, nullptr);
-    ASSERT_EQ(comments.size(), 4u);
+    const std::vector<Data> pieces = CommentsOf(Exported(writer, source), HostRect::OfSize(8, 8));
+    ASSERT_EQ(pieces.size(), 4u);
     const std::vector<size_t> sizes{32767, 32767, 4478, 4};
     Data joined;
-    for (size_t i = 0; i < comments.size(); ++i) {
-        EXPECT_EQ(comments[i].size(), sizes[i]);
-        EXPECT_EQ(LoadBig<uint32_t>(comments[i].data()), i == 0 ? 0u : i == 3 ? 2u : 1u);
-        joined.insert(joined.end(), comments[i].begin() + 4, comments[i].end());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        EXPECT_EQ(pieces[i].size(), sizes[i]);
+        EXPECT_EQ(LoadBig<uint32_t>(pieces[i].data()), i == 0 ? 0u : i == 3 ? 2u : 1u);
+        joined.insert(joined.end(), pieces[i].begin() + 4, pieces[i].end());
     }
     EXPECT_EQ(joined, profile);
+
+    // A grey profile does not go with colour pixels.
+    const OwnedHandle grey = HandleOf(MakeProfile(3144, "GRAY"_cc));
+    ASSERT_OK(Call(writer, exporter::SetColorProfile, grey.Get()));
+    EXPECT_TRUE(CommentsOf(Exported(writer, source), HostRect::OfSize(8, 8)).empty());
+}
+
+// What is written after a failed write is lost, so nothing more is written, and the failure is the result
+// although the picture itself was recorded.
+TEST_F(PICT, AFailedWriteEndsTheFileAndIsTheResult) {
+    const OwnedOffscreen source = NoiseOffscreen(32, 8, 8);
+    const OwnedHandle output = HandleOf({});
+    ASSERT_OK(Call(writer, exporter::SetInputOffscreen, source.Get()));
+    ASSERT_OK(Call(writer, exporter::SetOutputHandle, output.Get()));
+    // The compressed data goes to a handle of the exporter's, then come the 512 bytes and the header.
+    HostTestControls().failedWrite.Arm(3);
+    EXPECT_EQ(Call(writer, exporter::RunExport, nullptr), kIOFailed);
+    EXPECT_EQ(DataOf(output), Data(kFileHeader));
+}
+
+// The check box is there only for an input that can pass through; while it is on, the compression options
+// are not.
+TEST_F(PICT, TheDialogChoosesBetweenPassingThroughAndTheCompressionOptions) {
+    const auto quality = [&] {
+        OwnedContainer settings;
+        SpatialSettings spatial;
+        Must(Call(writer, exporter::GetSettings, settings.Out()));
+        Must(ReadSpatialSettings(AtomNode(settings).Child(kVideoAtom), &spatial));
+        return spatial.spatialQuality;
+    };
+    const auto noRecompress = [&] {
+        bool flag = false;
+        Must(Call(writer, exporter::GetNoRecompress, &flag));
+        return flag;
+    };
+    const OwnedOffscreen pixels = NoiseOffscreen(32, 8, 8);
+    ASSERT_OK(Call(writer, exporter::SetInputOffscreen, pixels.Get()));
+    for (const int16_t button : {kCancelItem, kOkItem}) {
+        Click(3);  // not to be had for pixels
+        Click(4);
+        Choose(5, 700);  // the compression dialog's quality
+        Click(kOkItem);
+        Click(button);
+        EXPECT_EQ(Call(writer, exporter::SettingsDialog, nullptr, nullptr),
+                  button == kOkItem ? kOk : kUserCancelled);
+        EXPECT_EQ(quality(), button == kOkItem ? 700u : kNormalQuality);
+        EXPECT_EQ(noRecompress(), button != kOkItem);
+    }
+
+    const Importer jpeg("JPEG"_cc, WriteJPEG(Gradient(16, 16)));
+    ASSERT_OK(Call(writer, exporter::SetInputImporter, jpeg.instance.Get()));
+    Click(3);
+    Click(4);  // off while the box is on
+    Choose(5, 100);
+    Click(kOkItem);
+    ASSERT_OK(Call(writer, exporter::SettingsDialog, nullptr, nullptr));
+    EXPECT_TRUE(noRecompress());
+    EXPECT_EQ(quality(), 700u);
+    EXPECT_EQ(SettingsTextOf(writer, exporter::SettingsText), "Don't recompress\r");
 }
 
 TEST_F(PICT, AFailingCompressionLeavesTheOutputAsItWas) {

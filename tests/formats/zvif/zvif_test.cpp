@@ -1,6 +1,9 @@
+#include "frame/host/data.h"
+#include "frame/host/user_data.h"
 #include "frame/settings.h"
 #include "tests/support/file_builder.h"
 #include "tests/support/images.h"
+#include "tests/support/oracles.h"
 
 namespace zv::test {
 namespace {
@@ -147,6 +150,103 @@ TEST_F(Zvif, ExportedFilesReadBack) {
     const Data wanted = Atom("idat", Bytes(file).subspan(8, dataAtom - 8));
     EXPECT_TRUE(std::equal(wanted.rbegin(), wanted.rend(), copy.rbegin()));
     EXPECT_EQ(TextOf(Bytes(copy).subspan(4, 4)), "idsc");
+}
+
+TEST_F(Zvif, MetadataAndAProfileAreCopiedOutWhenThereAreAny) {
+    const Data desc = Atom("idsc", StoredDesc(4, 4, 32, 64));
+    OwnedUserData stored;
+    ASSERT_OK(HostUserDataNew(stored.Out()));
+    const FourCC artist = TextItemType("ART");
+    ASSERT_OK(HostUserDataAdd(stored, Data{'A', 'n', 'n'}, artist));
+    ASSERT_OK(HostUserDataAdd(stored, Data{1, 2, 3, 4}, "xtra"_cc));
+    ASSERT_OK(HostUserDataAdd(stored, Data{'B', 'o'}, artist));
+    const OwnedHandle flattened = HandleOf({});
+    ASSERT_OK(HostUserDataToHandle(stored, flattened));
+
+    const Importer reader("zvif"_cc, Joined({desc, Atom("meta", DataOf(flattened)), Atom("idat", Data(64))}));
+    OwnedUserData list;
+    ASSERT_OK(HostUserDataNew(list.Out()));
+    ASSERT_OK(Call(reader, importer::GetMetadata, list.Get()));
+    const OwnedHandle copied = HandleOf({});
+    ASSERT_OK(HostUserDataToHandle(list, copied));
+    EXPECT_EQ(DataOf(copied), DataOf(flattened));
+    OwnedHandle profile;
+    ASSERT_OK(Call(reader, importer::GetColorProfile, profile.Out()));
+    EXPECT_FALSE(profile);
+
+    const Importer bare("zvif"_cc, Joined({desc, Atom("idat", Data(64))}));
+    OwnedUserData none;
+    ASSERT_OK(HostUserDataNew(none.Out()));
+    ASSERT_OK(Call(bare, importer::GetMetadata, none.Get()));
+    EXPECT_EQ(HostUserDataNextType(none, 0), 0u);
+}
+
+// 'raw ' data of 10 x 25 pixels of 32 bits is 1000 bytes, and its description has no extensions.
+TEST_F(Zvif, CompressedDataComesFirstThenItsDescription) {
+    const OwnedOffscreen source = NoiseOffscreen(32, 10, 25);
+    const OwnedInstance writer = Open(kExporterType, "zvif"_cc);
+    const Data file = Exported(writer, source);
+    ASSERT_EQ(file.size(), 1102u);
+    EXPECT_EQ(Data(file.begin(), file.begin() + 8), (Data{0, 0, 0x03, 0xF0, 'i', 'd', 'a', 't'}));
+    EXPECT_EQ(Data(file.begin() + 8, file.begin() + 1008), RowBytesOf(source->pixMap));
+    const Data descAtom = Atom("idsc", StoredDesc(10, 25, 32, 1000));
+    EXPECT_EQ(Data(file.begin() + 1008, file.begin() + 1016), Data(descAtom.begin(), descAtom.begin() + 8));
+    const Importer reader("zvif"_cc, file);
+    const OwnedDesc desc = reader.Desc();
+    EXPECT_EQ(desc->codecType, "raw "_cc);
+    EXPECT_EQ(desc->dataSize, 1000);
+
+    // A grey profile does not go with colour pixels.
+    const OwnedHandle grey = HandleOf(MakeProfile(3144, "GRAY"_cc));
+    ASSERT_OK(Call(writer, exporter::SetColorProfile, grey.Get()));
+    EXPECT_EQ(Exported(writer, source), file);
+}
+
+// The copy takes the buffer that it can have.
+TEST_F(Zvif, APassThroughCopiesInSmallerPiecesWhenMemoryIsShort) {
+    const OwnedOffscreen source = NoiseOffscreen(32, 175, 100);  // 70000 bytes of 'raw ' data
+    const OwnedInstance writer = Open(kExporterType, "zvif"_cc);
+    const Data file = Exported(writer, source);
+    const Importer reader("zvif"_cc, file);
+    const OwnedInstance again = Open(kExporterType, "zvif"_cc);
+    ASSERT_OK(Call(again, exporter::SetInputImporter, reader.instance.Get()));
+    FileSpec out;
+    ASSERT_OK(HostFileSpecFromPath(TempPath("out.zvif"), &out));
+    ASSERT_OK(Call(again, exporter::SetOutputFile, &out));
+    HostTestControls().memoryLimit = HostLiveCounts().bytes + 30000;
+    ASSERT_OK(Call(again, exporter::RunExport, nullptr));
+    HostTestControls().memoryLimit = kUnlimitedMemory;
+    const Data copy = ReadFile(out.path.data());
+    const Data data = Atom("idat", Bytes(file).subspan(8, 70000));
+    ASSERT_GT(copy.size(), data.size());
+    EXPECT_TRUE(std::equal(data.rbegin(), data.rend(), copy.rbegin()));
+}
+
+// Pictures are drawn, not passed through; and an input that could pass through is compressed again when
+// the settings say so.
+TEST_F(Zvif, OnlyCompressedDataOtherThanPicturesPassesThrough) {
+    const Data jpeg = WriteJPEG(Gradient(16, 16));
+    for (const FourCC subtype : {"zvif"_cc, "PICT"_cc}) {
+        SCOPED_TRACE(subtype == "zvif"_cc ? "zvif" : "PICT");
+        const OwnedInstance writer = Open(kExporterType, subtype);
+        const OwnedHandle picture = HandleOf(Data(64));
+        const OwnedDesc desc = NewDesc({.codecType = "pcvs"_cc, .width = 4, .height = 4, .depth = 24});
+        bool passes = true;
+        ASSERT_OK(Call(writer, exporter::SetInputHandle, picture.Get(), desc.Get()));
+        ASSERT_OK(Call(writer, exporter::CanPassThrough, &passes));
+        EXPECT_FALSE(passes);
+
+        const Importer source("JPEG"_cc, jpeg);
+        ASSERT_OK(Call(writer, exporter::SetInputImporter, source.instance.Get()));
+        ASSERT_OK(Call(writer, exporter::CanPassThrough, &passes));
+        EXPECT_TRUE(passes);
+        const auto holdsTheJPEGData = [&](const Data& file) {
+            return std::ranges::search(file, Bytes(jpeg).subspan(2, 200)).begin() != file.end();
+        };
+        EXPECT_TRUE(holdsTheJPEGData(Exported(writer)));
+        ASSERT_OK(Call(writer, exporter::SetNoRecompress, false));
+        EXPECT_FALSE(holdsTheJPEGData(Exported(writer)));
+    }
 }
 
 TEST_F(Zvif, SettingsThatCannotBeKeptAreAnError) {
