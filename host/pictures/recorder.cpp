@@ -77,27 +77,15 @@ void StandardPutPictureData(const uint8_t* data, int16_t count) {
     StoreBig<uint16_t>(size, static_cast<uint16_t>(LoadBig<uint16_t>(size) + count));
 }
 
-// The pixels of `from` as 32-bit direct pixels, packed a row of planes at a time.
-Result RecordPixels(const PixMap& source, const HostRect& from, const HostRect& to, GraphicsMode mode,
-                    Region mask) {
-    const HostRect present = from.Intersection(source.frameRect);
-    if (present.IsEmpty() || to.IsEmpty()) return kOk;
-    HostRect place = present;
-    HostDrawMapRect(&place, from, to);
-
-    OwnedOffscreen pixels;
-    TRY(HostImgNewOffscreen(pixels.Out(), 32, present));
-    TRY(host::TransferToRect({source, present}, {pixels->pixMap, GraphicsMode::kCopy, nullptr}, present));
-    const bool hasAlpha =
-        source.Format() == 32 && source.pixelSize == 32 && mode != GraphicsMode::kSourceCopy;
-    const int components = hasAlpha ? 4 : 3;
-    const int width = present.Width();
+// Columns `first` to `last` of 32-bit pixels, as one opcode of direct pixels placed on `place`, packed a row
+// of planes at a time.
+Result RecordPixelStrip(const PixMap& pixels, int first, int last, int components, const HostRect& place,
+                        Region mask) {
+    const int width = last - first;
     const uint16_t rowBytes = static_cast<uint16_t>(4 * width);
-    if (4 * width > 0x3FFF) return kImageTooLarge;
-
+    const HostRect bounds = HostRect::OfSize(width, pixels.frameRect.Height());
     const bool hasMask = IsRegion(mask);
     EmitOpcode(hasMask ? kDirectBitsRegion : kDirectBitsRect);
-    const HostRect bounds = HostRect::OfSize(width, present.Height());
     Emit(FieldWriter<50>()
              .U32(kDirectBaseAddress)
              .U16(rowBytes | 0x8000)
@@ -112,16 +100,16 @@ Result RecordPixels(const PixMap& source, const HostRect& from, const HostRect& 
              .U16(components)
              .U16(8)
              .Zeros(12));
-    Emit(FieldWriter<18>().Rect(bounds).Rect(place).U16(hasAlpha ? uint16_t(GraphicsMode::kCopy) : 0));
+    Emit(FieldWriter<18>().Rect(bounds).Rect(place).U16(components == 4 ? uint16_t(GraphicsMode::kCopy) : 0));
     if (hasMask) EmitRegion(mask, place);
 
     HostArray<uint8_t> planes;
     HostArray<uint8_t> packed;
     TRY(planes.Allocate(size_t(components) * width));
     TRY(packed.Allocate(PackBitsBound(planes.size())));
-    const ConstPixelRows rows = RowsOf(pixels->pixMap);
+    const ConstPixelRows rows = RowsOf(pixels);
     for (int y = 0; y < bounds.Height(); ++y) {
-        const uint8_t* row = rows[y];
+        const uint8_t* row = rows[y] + 4 * first;
         for (int c = 0; c < components; ++c) {
             for (int x = 0; x < width; ++x) planes[c * width + x] = row[4 * x + 4 - components + c];
         }
@@ -136,6 +124,28 @@ Result RecordPixels(const PixMap& source, const HostRect& from, const HostRect& 
             Emit(FieldWriter<1>().U8(static_cast<uint8_t>(run.size())));
         }
         Emit(run);
+    }
+    return kOk;
+}
+
+// The pixels of `from` as 32-bit direct pixels. A row of a pixel map holds at most 0x3FFE bytes, so a wider
+// image goes in strips side by side.
+Result RecordPixels(const PixMap& source, const HostRect& from, const HostRect& to, GraphicsMode mode,
+                    Region mask) {
+    constexpr int kWidestStrip = 0x3FFE / 4;
+    const HostRect present = from.Intersection(source.frameRect);
+    if (present.IsEmpty() || to.IsEmpty()) return kOk;
+
+    OwnedOffscreen pixels;
+    TRY(HostImgNewOffscreen(pixels.Out(), 32, present));
+    TRY(host::TransferToRect({source, present}, {pixels->pixMap, GraphicsMode::kCopy, nullptr}, present));
+    const bool hasAlpha =
+        source.Format() == 32 && source.pixelSize == 32 && mode != GraphicsMode::kSourceCopy;
+    for (int first = 0; first < present.Width(); first += kWidestStrip) {
+        const int last = std::min(first + kWidestStrip, present.Width());
+        HostRect place = HostRect::Of(present.top, present.left + first, present.bottom, present.left + last);
+        HostDrawMapRect(&place, from, to);
+        TRY(RecordPixelStrip(pixels->pixMap, first, last, hasAlpha ? 4 : 3, place, mask));
     }
     return kOk;
 }

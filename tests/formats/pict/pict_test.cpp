@@ -69,6 +69,12 @@ TEST_F(PICT, PixelsPlayBackFromTheFile) {
     EXPECT_EQ(Played(file), ImageOf(source->pixMap));
 }
 
+// A row of a pixel map holds at most 0x3FFE bytes: 4095 pixels of 32 bits.
+TEST_F(PICT, WidePixelsGoInStripsSideBySide) {
+    const OwnedOffscreen source = NoiseOffscreen(32, 9000, 3);
+    EXPECT_EQ(Played(Exported(writer, source)), ImageOf(source->pixMap));
+}
+
 TEST_F(PICT, CompressedImagesAreRecordedWithTheirData) {
     const Image gradient = Gradient(37, 21);
     const OwnedOffscreen source = OffscreenOf(gradient, 32);
