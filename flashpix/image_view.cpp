@@ -149,29 +149,6 @@ const std::vector<PropertyValue>* ElementsOf(const PropertyValue& value, size_t 
     return vector && vector->elements.size() == count ? &vector->elements : nullptr;
 }
 
-std::optional<std::vector<std::u16string>> TextsOf(const PropertyValue& value) {
-    const auto* vector = std::get_if<PropertyVector>(&value.value);
-    if (!vector) return {};
-    std::vector<std::u16string> texts;
-    for (const PropertyValue& element : vector->elements) {
-        const auto* text = std::get_if<std::u16string>(&element.value);
-        if (!text) return {};
-        texts.push_back(*text);
-    }
-    return texts;
-}
-
-std::optional<std::vector<uint32_t>> WordsOf(const PropertyValue& value) {
-    const auto* vector = std::get_if<PropertyVector>(&value.value);
-    if (!vector) return {};
-    std::vector<uint32_t> words;
-    for (const PropertyValue& element : vector->elements) {
-        if (!IsScalar(element) || std::holds_alternative<double>(element.value)) return {};
-        words.push_back(static_cast<uint32_t>(ScalarBits(element)));
-    }
-    return words;
-}
-
 // A field in its form; nothing when the property holds something that does not fit it.
 std::optional<InfoValue> ConvertInfo(const InfoField& field, const TFPX_OLEProperty& property) {
     const PropertyValue& value = property.value();
@@ -197,7 +174,7 @@ std::optional<InfoValue> ConvertInfo(const InfoField& field, const TFPX_OLEPrope
             if (const std::u16string* text = property.GetWideString()) return InfoValue{*text};
             return {};
         case Form::kTexts:
-            if (auto texts = TextsOf(value)) return InfoValue{std::move(*texts)};
+            if (auto texts = WideStringsOf(value)) return InfoValue{std::move(*texts)};
             return {};
         case Form::kWords:
             if (auto words = WordsOf(value)) return InfoValue{std::move(*words)};
@@ -232,7 +209,7 @@ std::optional<InfoValue> ConvertInfo(const InfoField& field, const TFPX_OLEPrope
                 if (!bytes) return {};
                 for (uint32_t byte : *bytes) block.bytes.push_back(static_cast<uint8_t>(byte));
             } else {
-                auto texts = TextsOf((*elements)[2]);
+                auto texts = WideStringsOf((*elements)[2]);
                 auto words = WordsOf((*elements)[3]);
                 if (!texts || !words) return {};
                 block.strings = std::move(*texts);

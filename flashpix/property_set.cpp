@@ -162,9 +162,21 @@ double TFPX_OLEProperty::GetDouble() const {
     return std::bit_cast<double>(Bits());
 }
 
-std::optional<std::vector<uint32_t>> TFPX_OLEProperty::GetWordVector() const {
-    const PropertyVector* vector = GetVector();
-    if (!vector || !OneOf(value_.type & ~kTypeVector, 3, 10, 19, 4, kTypeVariant)) return {};
+std::optional<std::vector<std::u16string>> WideStringsOf(const PropertyValue& value) {
+    const auto* vector = std::get_if<PropertyVector>(&value.value);
+    if (!vector) return {};
+    std::vector<std::u16string> strings;
+    for (const PropertyValue& element : vector->elements) {
+        const auto* text = std::get_if<std::u16string>(&element.value);
+        if (!text) return {};
+        strings.push_back(*text);
+    }
+    return strings;
+}
+
+std::optional<std::vector<uint32_t>> WordsOf(const PropertyValue& value) {
+    const auto* vector = std::get_if<PropertyVector>(&value.value);
+    if (!vector) return {};
     std::vector<uint32_t> words;
     for (const PropertyValue& element : vector->elements) {
         if (!std::holds_alternative<uint64_t>(element.value) && !std::holds_alternative<float>(element.value))
@@ -172,6 +184,11 @@ std::optional<std::vector<uint32_t>> TFPX_OLEProperty::GetWordVector() const {
         words.push_back(static_cast<uint32_t>(ScalarBits(element)));
     }
     return words;
+}
+
+std::optional<std::vector<uint32_t>> TFPX_OLEProperty::GetWordVector() const {
+    if (!OneOf(value_.type & ~kTypeVector, 3, 10, 19, 4, kTypeVariant)) return {};
+    return WordsOf(value_);
 }
 
 std::optional<std::vector<float>> TFPX_OLEProperty::GetFloatVector() const {
@@ -187,15 +204,7 @@ std::optional<std::vector<float>> TFPX_OLEProperty::GetFloatVector() const {
 }
 
 std::optional<std::vector<std::u16string>> TFPX_OLEProperty::GetWideStringVector() const {
-    const PropertyVector* vector = GetVector();
-    if (!vector) return {};
-    std::vector<std::u16string> strings;
-    for (const PropertyValue& element : vector->elements) {
-        const auto* text = std::get_if<std::u16string>(&element.value);
-        if (!text) return {};
-        strings.push_back(*text);
-    }
-    return strings;
+    return WideStringsOf(value_);
 }
 
 // The stream header's 28 bytes, the format id, the section's offset; then the section, whose table must fit

@@ -103,4 +103,9 @@ private:
 // The scalar scalars of a single value: 0 for a vector, a string or a blob.
 uint64_t ScalarBits(const PropertyValue& value);
 
+// The elements of a vector value in these forms: wide strings, or the low 32 bits of integers and floats.
+// Nothing when the value is no vector or an element is held otherwise.
+std::optional<std::vector<std::u16string>> WideStringsOf(const PropertyValue& value);
+std::optional<std::vector<uint32_t>> WordsOf(const PropertyValue& value);
+
 }  // namespace zv::flashpix
