@@ -1,6 +1,5 @@
 // JP2Comp compresses the whole image in one band. The kit writes a JP2 file into the output buffer, whose
 // header box then goes into the description as 'jp2h' and whose code-stream box stays as the data.
-#include "frame/bytes/endian.h"
 #include "frame/codec_support.h"
 #include "frame/dispatch.h"
 #include "frame/settings.h"
@@ -112,17 +111,7 @@ Result JP2CompLoadSettings(JP2Comp& self, Handle settings) {
         self.targetSize = 0;
         return kOk;
     }
-    const AtomNode root(settings);
-    const auto load = [&](FourCC type, uint32_t& field) {
-        if (!root.Child(type)) return kOk;
-        std::array<uint8_t, 4> value;
-        TRY(root.CopyData(type, value));
-        field = LoadBig<uint32_t>(value.data());
-        return kOk;
-    };
-    TRY(load(kProgressionAtom, self.jp2pSetting));
-    TRY(load(kCompressionAtom, self.compressionMode));
-    TRY(load(kTargetSizeSettingAtom, self.targetSize));
+    TRY(ReadCodingOptions(AtomNode(settings), self.jp2pSetting, self.compressionMode, self.targetSize));
     if (self.compressionMode > kIrreversible) self.compressionMode = kIrreversible;
     if (static_cast<int32_t>(self.jp2pSetting) < 0) self.jp2pSetting = 0;
     return kOk;

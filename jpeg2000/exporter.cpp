@@ -47,9 +47,7 @@ Result ExportJP2SetPixelDepth(ExportJP2& self, uint32_t depth) {
 }
 
 Result WriteOptions(const AtomNode& node, const ExportJP2& self) {
-    TRY(node.SetU32(kProgressionAtom, self.jp2pSetting));
-    TRY(node.SetU32(kCompressionAtom, self.compressionMode));
-    return node.SetU32(kTargetSizeSettingAtom, self.targetSize);
+    return WriteCodingOptions(node, self.jp2pSetting, self.compressionMode, self.targetSize);
 }
 
 Result WriteExporterSettings(const ExportJP2& self, uint32_t quality, OwnedContainer& settings) {
@@ -80,16 +78,7 @@ Result ExportJP2SetSettings(ExportJP2& self, AtomContainer settings) {
         self.depth = static_cast<uint16_t>(spatial.depth);
         self.quality = spatial.spatialQuality & 0xFFFF;
     }
-    const auto load = [&](FourCC type, uint32_t& field) {
-        if (!video.Child(type)) return kOk;
-        std::array<uint8_t, 4> value;
-        TRY(video.CopyData(type, value));
-        field = LoadBig<uint32_t>(value.data());
-        return kOk;
-    };
-    TRY(load(kProgressionAtom, self.jp2pSetting));
-    TRY(load(kCompressionAtom, self.compressionMode));
-    return load(kTargetSizeSettingAtom, self.targetSize);
+    return ReadCodingOptions(video, self.jp2pSetting, self.compressionMode, self.targetSize);
 }
 
 // An automatic depth follows the source: grey stays grey, alpha stays, and everything else, indices too,
