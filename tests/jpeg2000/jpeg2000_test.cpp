@@ -15,11 +15,6 @@ Image Translucent(int width, int height) {
     });
 }
 
-Image Opaque(Image image) {
-    for (uint32_t& pixel : image.pixels) pixel |= 0xFF000000;
-    return image;
-}
-
 Data Box(std::string_view type, Bytes contents) {
     return FileBuilder().U32(static_cast<uint32_t>(8 + contents.size())).Text(type).Append(contents).Build();
 }

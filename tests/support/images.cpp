@@ -13,6 +13,11 @@ void PrintTo(const Image& image, std::ostream* out) {
     *out << std::dec;
 }
 
+Image Opaque(Image image) {
+    for (uint32_t& pixel : image.pixels) pixel |= 0xFF000000;
+    return image;
+}
+
 Data RandomBytes(size_t size, uint32_t seed) {
     std::minstd_rand random(seed);
     Data bytes(size);

@@ -30,6 +30,9 @@ Image MakeImage(int width, int height, PixelAt pixelAt) {
     return image;
 }
 
+// The same pixels with alpha 255, as a file without alpha gives them back.
+Image Opaque(Image image);
+
 Data RandomBytes(size_t size, uint32_t seed = 1);
 // Smooth and opaque, for lossy codecs.
 Image Gradient(int width, int height);

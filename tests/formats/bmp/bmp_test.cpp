@@ -48,11 +48,6 @@ BMPFile ReadBMP(const Data& file) {
     return bmp;
 }
 
-Image Opaque(Image image) {
-    for (uint32_t& pixel : image.pixels) pixel |= 0xFF000000;
-    return image;
-}
-
 class BMP : public HostTest {
 protected:
     std::string Text() { return SettingsTextOf(writer, exporter::SettingsText); }

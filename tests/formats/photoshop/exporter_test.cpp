@@ -54,11 +54,6 @@ Layout LayoutOf(const Data& file) {
     return layout;
 }
 
-Image Opaque(Image image) {
-    for (uint32_t& pixel : image.pixels) pixel |= 0xFF000000;
-    return image;
-}
-
 TEST_F(ExportPhotoshop, EachDepthWritesItsModeAndReadsBack) {
     const struct {
         PixelFormat source;

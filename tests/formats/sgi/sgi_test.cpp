@@ -44,11 +44,6 @@ Data PackedFile(uint16_t width, uint16_t height, uint16_t channels, const std::v
     return file.Build();
 }
 
-Image Opaque(Image image) {
-    for (uint32_t& pixel : image.pixels) pixel |= 0xFF000000;
-    return image;
-}
-
 class SGI : public HostTest {
 protected:
     OwnedInstance writer = Open(kExporterType, ".SGI"_cc);

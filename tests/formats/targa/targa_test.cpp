@@ -47,11 +47,6 @@ Data SixPixels(bool isTopDown, bool isMirrored) {
     return pixels;
 }
 
-Image Opaque(Image image) {
-    for (uint32_t& pixel : image.pixels) pixel |= 0xFF000000;
-    return image;
-}
-
 class Targa : public HostTest {
 protected:
     std::string Text() { return SettingsTextOf(writer, exporter::SettingsText); }
