@@ -41,4 +41,17 @@ private:
     std::endian order_;
 };
 
+// A text descriptor with every command that a sample can carry, in the form that the text exporter writes.
+inline constexpr std::string_view kEveryTextCommand =
+    "{timedText}{font:Serif}{plain}{useBox:on}{keyed:on}{size:14}{textColor: 100, 200, 300}"
+    "{backColor: 1000, 2000, 3000}{justify:right}{timeScale:600}{width:200}{height:60}{stamps:absolute}"
+    "{language:7}{encoding:0}\r\n[00:00:00.000]\r\n"
+    "{textBox: 2, 4, 40, 190}{highlight: 1, 3}{highlightColor: 5, 6, 7}{scrollDelay:30}"
+    "{shadowOffset: 3, 4}{shadowTransparency:90}{karaoke: 2; 60, 0, 2; 120, 2, 4;}"
+    "A {bold}{italic}bold{plain} {link:http://example.org/}link{endLink}\r\n[00:00:01.000]\r\n"
+    "{justify:center}{dropShadow:on}{keyed:off}{font:Monospace}{size:9}{underline}x{textColor: 1, 2, "
+    "3}y\r\n"
+    "[00:00:02.500]\r\n"
+    "{highlightOnly}{highlightColor: 9, 9, 9}{highlight: 0, 1}\r\n[00:00:03.000]\r\n";
+
 }  // namespace zv::test
