@@ -23,6 +23,8 @@ enum ProfileSelector : uint32_t { kFirstPiece = 0, kNextPiece = 1, kEndOfProfile
 
 struct ExportPICT : ExporterStorage, WrappedExportSettings {};
 
+using OwnedPicture = Owner<Picture, HostDrawDisposePicture>;
+
 // The port in which the picture is recorded, and what the picture-data procedure needs of the export, which
 // the host does not hand it.
 struct RecordingPort {
@@ -90,7 +92,7 @@ Result ExportPICTWritePicture(ExportPICT& self, ImageDescHandle desc, DrawProc d
     TRY(HostDrawClipRect(frame));
     recording.writeResult = WriteOutput(self, FieldWriter<10>().U16(0).Rect(frame));
 
-    OwnedHandle picture;
+    OwnedPicture picture;
     TRY(HostDrawBeginPicture(
         {.frame = frame, .horizontalResolution = desc->horizRes, .verticalResolution = desc->vertRes},
         picture.Out()));

@@ -138,7 +138,7 @@ TEST_F(Zvif, ExportedFilesReadBack) {
     EXPECT_TRUE(std::equal(profileAtom.rbegin(), profileAtom.rend(), file.rbegin()));
 
     const Importer reader("zvif"_cc, file);
-    EXPECT_EQ(reader.Drawn(), ImageOf(source->pixMap));
+    ForEachDelivery([&] { EXPECT_EQ(reader.Drawn(), ImageOf(source->pixMap)); });
     OwnedHandle read;
     ASSERT_OK(Call(reader, importer::GetColorProfile, read.Out()));
     EXPECT_EQ(DataOf(read), profile);
