@@ -184,9 +184,10 @@ Result RecordCompressedImage(const DecompressRequest& request) {
     const size_t dataSize = static_cast<size_t>(request.desc->dataSize);
     if (request.data.size() < dataSize) return kBadImageData;
 
+    // The data follows the description and its extensions, without whatever room the handle has behind them.
     OwnedDesc stored;
     TRY(HostImgDescDuplicate(request.desc, stored.Out()));
-    const size_t descSize = HostMemBlockSize(stored.Get());
+    const size_t descSize = static_cast<size_t>(request.desc->descSize);
     TRY(HostUtilDescToBigEndian(stored));
     const HostRect source = request.sourceRect ? *request.sourceRect : request.desc->Bounds();
     const bool hasMask = !IsWithin(source, request.matrix, request.mask);
@@ -207,7 +208,7 @@ Result RecordCompressedImage(const DecompressRequest& request) {
     if (hasMask) EmitRegion(request.mask, source);
     {
         const HandleLock lock(stored.Get());
-        Emit(lock.Contents());
+        Emit(lock.Contents().first(descSize));
     }
     Emit(request.data.first(dataSize));
     return kOk;

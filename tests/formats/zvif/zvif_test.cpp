@@ -13,10 +13,11 @@ Data Atom(std::string_view type, Bytes payload) {
 }
 
 // An 86-byte big-endian description of a 'raw ' image, as files hold it.
-Data StoredDesc(int width, int height, DepthCode depth, uint32_t dataSize, uint32_t ownSize = 86) {
+Data StoredDesc(int width, int height, DepthCode depth, uint32_t dataSize, uint32_t ownSize = 86,
+                std::string_view codecType = "raw ") {
     return FileBuilder()
         .U32(ownSize)
-        .Text("raw ")
+        .Text(codecType)
         .Zeros(16)
         .Zeros(8)
         .U16(width)
@@ -220,6 +221,25 @@ TEST_F(Zvif, APassThroughCopiesInSmallerPiecesWhenMemoryIsShort) {
     const Data data = Atom("idat", Bytes(file).subspan(8, 70000));
     ASSERT_GT(copy.size(), data.size());
     EXPECT_TRUE(std::equal(data.rbegin(), data.rend(), copy.rbegin()));
+}
+
+// A stored description may have room behind it, which the description does not count. A picture holds the
+// description alone, followed by the data.
+TEST_F(Zvif, APaddedDescriptionPassesIntoAPictureWithoutItsPadding) {
+    const Image image = Gradient(24, 16);
+    const Data jpeg = WriteJPEG(image);
+    const Data padded = Joined({StoredDesc(24, 16, 24, jpeg.size(), 86, "jpeg"), Data(10, 0xEE)});
+    const Importer reader("zvif"_cc, Joined({Atom("idsc", padded), Atom("idat", jpeg)}));
+    const OwnedInstance writer = Open(kExporterType, "PICT"_cc);
+    ASSERT_OK(Call(writer, exporter::SetInputImporter, reader.instance.Get()));
+    const Data file = Exported(writer);
+    EXPECT_EQ(std::ranges::search(file, Data(10, 0xEE)).begin(), file.end());
+
+    const OwnedHandle picture = HandleOf(Bytes(file).subspan(512));
+    const OwnedOffscreen played = NewOffscreen(32, 24, 16);
+    const PortScope scope(played);
+    ASSERT_OK(HostDrawPlayPicture(picture, HostRect::OfSize(24, 16)));
+    EXPECT_TRUE(SameImage(ImageOf(played->pixMap), ReadJPEG(jpeg)));
 }
 
 // Pictures are drawn, not passed through; and an input that could pass through is compressed again when
