@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frame/host/dialogs.h"
+#include "frame/host/movies.h"
 
 namespace zv {
 
@@ -21,5 +22,9 @@ void HostDlgPostEvent(const DialogEvent& event);
 
 // An empty value removes the preference.
 void HostMovieSetPreference(std::string_view name, std::string_view value);
+
+// A movie as a player leaves it: shown through a matrix, and at a time other than 0.
+void HostMovieSetMatrix(Movie movie, const HostMatrix& matrix);
+void HostMovieSetTime(Movie movie, TimeValue time);
 
 }  // namespace zv

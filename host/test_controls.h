@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "frame/host/types.h"
+#include "frame/host/movies.h"
 
 namespace zv {
 
@@ -55,5 +55,15 @@ LiveCounts& HostLiveCounts();
 
 // Empties every block that is purgeable and not locked.
 void HostMemPurgeAll();
+
+// What a movie holds, to look inside one that a component made. Tracks and descriptions count from 1; a
+// track past the last is null.
+uint32_t HostMovieTrackCount(Movie movie);
+Track HostMovieIndTrack(Movie movie, uint32_t index);
+uint32_t HostMediaSampleCount(Media media);
+uint32_t HostMediaDescriptionCount(Media media);
+Result HostMediaGetDescription(Media media, uint32_t index, Handle out);
+// The data reference given when the medium was made, and its type; null for memory.
+Result HostMediaGetDataRef(Media media, Handle* out, FourCC* type);
 
 }  // namespace zv

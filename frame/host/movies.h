@@ -27,14 +27,9 @@ TimeValue HostMovieDuration(Movie movie);  // the longest track's
 HostRect HostMovieGetBox(Movie movie);
 void HostMovieSetBox(Movie movie, const HostRect& box);
 HostMatrix HostMovieGetMatrix(Movie movie);
-void HostMovieSetMatrix(Movie movie, const HostMatrix& matrix);
 TimeValue HostMovieGetTime(Movie movie);  // the current time, 0 at first
-void HostMovieSetTime(Movie movie, TimeValue time);
 
-// Tracks, counted from 1; null past the last.
-uint32_t HostMovieTrackCount(Movie movie);
-Track HostMovieIndTrack(Movie movie, uint32_t index);
-// Among the tracks whose medium is of that type.
+// Tracks whose medium is of that type, counted from 1; null past the last.
 Track HostMovieIndTrackOfType(Movie movie, uint32_t index, FourCC mediaType);
 
 // A track of that size, enabled and with the identity matrix, and so far without a medium.
@@ -45,7 +40,6 @@ void HostTrackGetDimensions(Track track, Fixed* width, Fixed* height);
 void HostTrackSetDimensions(Track track, Fixed width, Fixed height);
 HostMatrix HostTrackGetMatrix(Track track);
 void HostTrackSetMatrix(Track track, const HostMatrix& matrix);
-bool HostTrackIsEnabled(Track track);
 void HostTrackSetEnabled(Track track, bool enabled);
 TimeValue HostTrackDuration(Track track);
 
@@ -58,15 +52,12 @@ Media HostTrackGetMedia(Track track);  // null when it has none
 // A start beyond the track's end leaves an empty edit before it. Only the normal rate, 1.0, is kept.
 Result HostTrackInsertMedia(Track track, TimeValue trackStart, TimeValue mediaTime, TimeValue mediaDuration,
                             Fixed rate);
-// Leaves `duration` of the track from `trackStart` on empty.
-Result HostTrackInsertEmpty(Track track, TimeValue trackStart, TimeValue duration);
 // The medium's time shown at that track time; -1 in an empty edit or outside the track.
 TimeValue HostTrackTimeToMediaTime(Track track, TimeValue time);
 
-// What to look for in NextInterestingTime: edges between samples, between edits, or of sync samples only.
+// What to look for in NextInterestingTime: edges between samples, or of sync samples only.
 enum InterestingTime : uint16_t {
     kNextSample = 0x0001,
-    kNextEdit = 0x0002,
     kNextSyncSample = 0x0008,
     kEdgeOK = 0x4000,  // a time that is itself an edge counts
     kIgnoreActiveSegment = 0x8000,
@@ -84,11 +75,8 @@ void HostMediaNextInterestingTime(Media media, uint16_t flags, TimeValue time, F
 FourCC HostMediaGetType(Media media);
 TimeScale HostMediaTimeScale(Media media);
 TimeValue HostMediaDuration(Media media);
-uint32_t HostMediaSampleCount(Media media);
 int16_t HostMediaLanguage(Media media);
 void HostMediaSetLanguage(Media media, int16_t language);
-// The data reference given at its making, and its type; null for memory.
-Result HostMediaGetDataRef(Media media, Handle* out, FourCC* type);
 
 // Samples are added only between these two, which nest.
 Result HostMediaBeginEdits(Media media);
@@ -115,8 +103,6 @@ struct MediaSampleInfo {
 Result HostMediaGetSample(Media media, TimeValue time, Handle data, Handle description, MediaSampleInfo* out);
 
 // Descriptions, counted from 1.
-uint32_t HostMediaDescriptionCount(Media media);
-Result HostMediaGetDescription(Media media, uint32_t index, Handle out);
 Result HostMediaSetDescription(Media media, uint32_t index, Handle description);
 
 // The picture shown at a time: version 2 PICT data of the frame's pixels. A track's is at its size (at the
@@ -128,10 +114,5 @@ Result HostMovieGetPict(Movie movie, TimeValue time, Picture* out);
 // The medium's handler ('mhlr', its type), opened at the first asking and closed with the medium; it knows
 // the medium that it serves. kCannotOpenComponent when the host has none for the type.
 Result HostMediaGetHandler(Media media, ComponentInstance* out);
-
-// The media handler's own part: the medium that an instance serves, which the host tells it once, at once.
-namespace media_handler {
-inline constexpr Selector<1, Media> SetMedia;
-}  // namespace media_handler
 
 }  // namespace zv

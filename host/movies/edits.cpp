@@ -165,11 +165,6 @@ Result HostTrackInsertMedia(Track track, TimeValue trackStart, TimeValue mediaTi
         {.duration = ToTrack(*track, mediaDuration), .mediaTime = mediaTime, .mediaDuration = mediaDuration});
 }
 
-Result HostTrackInsertEmpty(Track track, TimeValue trackStart, TimeValue duration) {
-    if (!track) return kBadParameter;
-    return InsertEdit(*track, trackStart, {.duration = duration});
-}
-
 TimeValue HostTrackTimeToMediaTime(Track track, TimeValue time) {
     if (!track) return -1;
     const auto edit = FindEdit(*track, time);

@@ -3,7 +3,9 @@
 #include <optional>
 
 #include "frame/host/resources.h"
+#include "host/movies/handlers.h"
 #include "host/movies/records.h"
+#include "host/test_controls.h"
 
 namespace zv {
 namespace {
@@ -154,7 +156,7 @@ Result HostMediaGetHandler(Media media, ComponentInstance* out) {
     if (!media->handler) {
         OwnedInstance handler;
         TRY(HostCompOpenDefaultErr("mhlr"_cc, media->type, handler.Out()));
-        TRY(Call(handler, media_handler::SetMedia, media));
+        TRY(Call(handler, host::media_handler::SetMedia, media));
         media->handler = std::move(handler);
     }
     *out = media->handler;

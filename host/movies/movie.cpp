@@ -1,8 +1,10 @@
 // Movies and their tracks.
 #include <limits>
 
+#include "host/client.h"
 #include "host/memory/records.h"
 #include "host/movies/records.h"
+#include "host/test_controls.h"
 
 namespace zv {
 
@@ -131,10 +133,6 @@ HostMatrix HostTrackGetMatrix(Track track) {
 
 void HostTrackSetMatrix(Track track, const HostMatrix& matrix) {
     if (track) track->matrix = matrix;
-}
-
-bool HostTrackIsEnabled(Track track) {
-    return track && track->enabled;
 }
 
 void HostTrackSetEnabled(Track track, bool enabled) {

@@ -92,8 +92,8 @@ Result HostMovieGetPict(Movie movie, TimeValue time, Picture* out) {
     if (!movie) return kBadParameter;
     HostRect box = HostMovieGetBox(movie);
     if (box.IsEmpty()) {
-        for (uint32_t i = 1; i <= HostMovieTrackCount(movie); ++i) {
-            const HostRect placed = PlacedRect(HostMovieIndTrack(movie, i));
+        for (const auto& track : movie->tracks) {
+            const HostRect placed = PlacedRect(track.get());
             box = box.IsEmpty()
                       ? placed
                       : HostRect{std::min(box.top, placed.top), std::min(box.left, placed.left),
@@ -103,13 +103,12 @@ Result HostMovieGetPict(Movie movie, TimeValue time, Picture* out) {
     OwnedOffscreen offscreen;
     TRY(NewFrame(box, offscreen));
     // Tracks draw in their order, each where its matrix puts it.
-    for (uint32_t i = 1; i <= HostMovieTrackCount(movie); ++i) {
-        const Track track = HostMovieIndTrack(movie, i);
-        if (!HostTrackIsEnabled(track)) continue;
-        HostRect placed = PlacedRect(track);
+    for (const auto& track : movie->tracks) {
+        if (!track->enabled) continue;
+        HostRect placed = PlacedRect(track.get());
         placed = HostRect::Of(placed.top - box.top, placed.left - box.left, placed.bottom - box.top,
                               placed.right - box.left);
-        if (!placed.IsEmpty()) TRY(DrawTrack(track, time, offscreen->pixMap, placed));
+        if (!placed.IsEmpty()) TRY(DrawTrack(track.get(), time, offscreen->pixMap, placed));
     }
     return WritePicture(offscreen->pixMap, out);
 }

@@ -4,6 +4,7 @@
 #include "frame/dispatch.h"
 #include "frame/text_records.h"
 #include "host/components/built_in.h"
+#include "host/movies/handlers.h"
 
 namespace zv::host {
 namespace {

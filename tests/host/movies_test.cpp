@@ -108,8 +108,6 @@ TEST_F(TrackOfThree, InsertingInsideAnEditSplitsIt) {
     EXPECT_EQ(HostTrackTimeToMediaTime(track, 105), 5);
     EXPECT_EQ(NextTrackEdge(track, kNextSample, 30), (Edge{45, 60}));
     EXPECT_EQ(HostTrackInsertMedia(track, 0, 30, 20, kFixedOne), kBadParameter);
-    ASSERT_OK(HostTrackInsertEmpty(track, 0, 15));
-    EXPECT_EQ(HostTrackTimeToMediaTime(track, 45), 0);
 
     HostMovieDisposeTrack(track);
     EXPECT_EQ(HostMovieTrackCount(movie), 0u);
