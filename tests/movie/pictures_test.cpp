@@ -1,4 +1,6 @@
 // Pictures into video tracks, and single frames out as pictures and BMP files.
+#include <functional>
+
 #include "frame/bytes/endian.h"
 #include "frame/host/compression_dialog.h"
 #include "frame/host/movie_components.h"
@@ -115,6 +117,39 @@ TEST_F(Pictures, ACompressedImageIsTakenAsItIs) {
     EXPECT_EQ(SampleAt(track, 0, desc), image.data);
     EXPECT_EQ(desc->codecType, "jpeg"_cc);
     EXPECT_EQ(HostTrackDuration(track), 40);  // a fifteenth of a second at 600
+}
+
+// An image with anything else beside it, a second image too, is drawn and compressed.
+TEST_F(Pictures, AnImageWithMoreIsDrawn) {
+    const OwnedOffscreen pixels = OffscreenOf(Gradient(40, 30));
+    const Compressed image = Jpeg(pixels);
+    const auto drawImage = [&](PortRecord& port) {
+        Must(HostImgDecompressEx({.desc = image.desc, .data = image.data, .destination = &port.pixMap}));
+    };
+    const auto erase = [](PortRecord&) { Must(HostDrawEraseRect(HostRect::OfSize(4, 4))); };
+    const std::pair<const char*, std::function<void(PortRecord&)>> cases[] = {
+        {"image, then erase",
+         [&](PortRecord& port) {
+             drawImage(port);
+             erase(port);
+         }},
+        {"erase, then image",
+         [&](PortRecord& port) {
+             erase(port);
+             drawImage(port);
+         }},
+        {"two images",
+         [&](PortRecord& port) {
+             drawImage(port);
+             drawImage(port);
+         }},
+    };
+    for (const auto& [name, draw] : cases) {
+        const Track track = Import(Record(image.desc->Bounds(), draw), 1);
+        OwnedDesc desc;
+        SampleAt(track, HostTrackDuration(track) - 1, desc);
+        EXPECT_EQ(desc->codecType, "raw "_cc) << name;
+    }
 }
 
 TEST_F(Pictures, PixelsAreDrawnAndCompressedAtTheirDepth) {
