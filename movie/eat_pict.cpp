@@ -2,11 +2,11 @@
 // gives that image as it is; any other is drawn and compressed with the settings of the standard compression
 // dialog, which the instance keeps from Open to Close.
 #include "frame/dispatch.h"
-#include "frame/host/compression_dialog.h"
 #include "frame/host/data.h"
 #include "frame/movie_importer_support.h"
 #include "frame/picture_header.h"
 #include "frame/shared_bodies.h"
+#include "movie/compression_settings.h"
 
 namespace zv::movie {
 namespace {
@@ -15,7 +15,6 @@ constexpr ResourceId kMIMEList = -19172;
 constexpr uint32_t kNewTrackFlags = 0x1 | 0x2;
 constexpr uint32_t kIntoTarget = 0x4;
 constexpr uint32_t kCreatedTrack = 0x1;
-constexpr uint32_t kNoRecompressFlag = 0x1;
 constexpr int kDefaultWidth = 160;
 constexpr int kDefaultHeight = 120;
 constexpr int kFramesASecond = 15;
@@ -276,11 +275,7 @@ Result EatPictSetMediaFile(EatPict& self, Handle alias) {
 }
 
 Result EatPictGetSettings(EatPict& self, AtomContainer& out) {
-    uint32_t preferences = 0;
-    TRY(Call(self.compressionDialog, compression_dialog::GetInfo, kPreferenceInfo, &preferences));
-    preferences &= ~kNoRecompressFlag;
-    TRY(Call(self.compressionDialog, compression_dialog::SetInfo, kPreferenceInfo, &preferences));
-    return Call(self.compressionDialog, compression_dialog::GetSettings, &out);
+    return GetCompressionDialogSettings(self.compressionDialog, out);
 }
 
 Result EatPictSetSettings(EatPict& self, AtomContainer settings) {

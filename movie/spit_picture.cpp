@@ -2,9 +2,9 @@
 // file, recompressed with the standard compression dialog's settings once they are chosen, or a BMP file
 // that the library's BMP compressor makes from the frame drawn into an offscreen.
 #include "frame/dispatch.h"
-#include "frame/host/compression_dialog.h"
 #include "frame/picture_header.h"
 #include "frame/shared_bodies.h"
+#include "movie/compression_settings.h"
 #include "movie/frame_export.h"
 
 namespace zv::movie {
@@ -15,7 +15,6 @@ constexpr int kPictureTypeName = 6;
 constexpr int kBMPTypeName = 10;
 constexpr FourCC kBMPCodec = "WRLE"_cc;
 constexpr size_t kPictureFileHeader = 512;
-constexpr uint32_t kNoRecompressFlag = 0x1;
 
 struct SpitPicture : ComponentStorageHeader {
     OwnedInstance compressionDialog;
@@ -199,11 +198,7 @@ Result SpitBMPSettingsDialog(SpitBMP& self, Movie movie, Track track, TimeValue 
 template <class Storage>
 Result FrameExporterGetSettings(Storage& self, AtomContainer& out) {
     TRY(OpenDialogOf(self));
-    uint32_t preferences = 0;
-    TRY(Call(self.compressionDialog, compression_dialog::GetInfo, kPreferenceInfo, &preferences));
-    preferences &= ~kNoRecompressFlag;
-    TRY(Call(self.compressionDialog, compression_dialog::SetInfo, kPreferenceInfo, &preferences));
-    return Call(self.compressionDialog, compression_dialog::GetSettings, &out);
+    return GetCompressionDialogSettings(self.compressionDialog, out);
 }
 
 template <class Storage>

@@ -298,6 +298,22 @@ TEST_F(Pictures, TheDialogChoosesTheSettings) {
     EXPECT_EQ(desc->codecType, "raw "_cc);  // what the dialog took from the picture
 }
 
+// The settings that the importer and the frame exporters hand out are the compression dialog's, whose
+// preference flags start as 1, with bit 0 cleared.
+TEST_F(Pictures, HandedOutSettingsLoseThePreferenceBit) {
+    const auto preferences = [](AtomContainer settings) {
+        return AtomNode(settings).Child(kVideoAtom).U32("pref"_cc);
+    };
+    OwnedContainer settings;
+    ASSERT_OK(Call(reader, movie_importer::GetSettings, settings.Out()));
+    EXPECT_EQ(preferences(settings), 0u);
+    for (const FourCC subtype : {"PICT"_cc, "BMPf"_cc}) {
+        const OwnedInstance writer = Open(kMovieExporterType, subtype);
+        ASSERT_OK(Call(writer, movie_exporter::GetSettings, settings.Out()));
+        EXPECT_EQ(preferences(settings), 0u);
+    }
+}
+
 class Frames : public Pictures {
 protected:
     // Two samples: a red second, then a blue one.
