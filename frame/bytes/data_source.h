@@ -16,6 +16,9 @@ public:
     DataSource() = default;
     explicit DataSource(Bytes data) : loaded_(data), size_(data.size()) {}
     explicit DataSource(const BandDecodeParams& params);
+    // Data of `size` bytes that begins at `start` and comes through the procedure.
+    DataSource(const uint8_t* start, DataLoadHook hook, uint64_t size)
+        : loaded_(start, size_t{0}), size_(size), hook_(hook) {}
 
     // Makes a failure of the data-loading procedure come back as kDataProcFailed instead.
     void HideLoadErrors() { hidesLoadErrors_ = true; }

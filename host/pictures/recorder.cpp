@@ -3,6 +3,7 @@
 // description and the data.
 #include "host/pictures/recorder.h"
 
+#include "frame/bytes/data_source.h"
 #include "frame/bytes/packbits.h"
 #include "frame/bytes/writer.h"
 #include "frame/pixel_rows.h"
@@ -158,7 +159,7 @@ bool IsWithin(const HostRect& source, const HostMatrix* matrix, Region mask) {
     return HostDrawRegionIsRect(mask) && HostDrawRegionBounds(mask).Intersection(placed) == placed;
 }
 
-// A 'raw ' image, or one whose data is not all in memory, is decompressed and recorded as pixels.
+// A 'raw ' image is decompressed and recorded as pixels.
 Result RecordDecompressedImage(const DecompressRequest& request) {
     const HostRect image = request.desc->Bounds();
     const HostRect source = request.sourceRect ? request.sourceRect->Intersection(image) : image;
@@ -179,10 +180,14 @@ Result RecordDecompressedImage(const DecompressRequest& request) {
                         IsWithin(source, request.matrix, request.mask) ? nullptr : request.mask);
 }
 
+// Other images are recorded as they are, also when their data comes through the loading procedure.
 Result RecordCompressedImage(const DecompressRequest& request) {
-    if (request.desc->codecType == "raw "_cc || request.dataLoad) return RecordDecompressedImage(request);
+    if (request.desc->codecType == "raw "_cc) return RecordDecompressedImage(request);
+    if (request.desc->dataSize < 0) return kBadImageData;
     const size_t dataSize = static_cast<size_t>(request.desc->dataSize);
-    if (request.data.size() < dataSize) return kBadImageData;
+    if (!request.dataLoad && request.data.size() < dataSize) return kBadImageData;
+    DataSource data = request.dataLoad ? DataSource(request.data.data(), request.dataLoad, dataSize)
+                                       : DataSource(request.data);
 
     // The data follows the description and its extensions, without whatever room the handle has behind them.
     OwnedDesc stored;
@@ -210,7 +215,15 @@ Result RecordCompressedImage(const DecompressRequest& request) {
         const HandleLock lock(stored.Get());
         Emit(lock.Contents().first(descSize));
     }
-    Emit(request.data.first(dataSize));
+    for (size_t left = dataSize; left > 0;) {
+        Bytes piece;
+        TRY(data.Peek(1, &piece));
+        if (piece.empty()) return kBadImageData;
+        piece = piece.first(std::min(piece.size(), left));
+        Emit(piece);
+        TRY(data.Skip(piece.size()));
+        left -= piece.size();
+    }
     return kOk;
 }
 

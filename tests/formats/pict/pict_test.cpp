@@ -1,4 +1,5 @@
 #include "frame/bytes/reader.h"
+#include "frame/host/data.h"
 #include "frame/host/pictures.h"
 #include "frame/settings.h"
 #include "tests/support/images.h"
@@ -86,6 +87,21 @@ TEST_F(PICT, CompressedImagesAreRecordedWithTheirData) {
     const size_t at = opcode.begin() - file.begin() + 2 + 4 + 68;
     EXPECT_EQ(TextOf(Bytes(file).subspan(at + 4, 4)), "jpeg");
     EXPECT_TRUE(SameImage(Played(file), gradient, 8));
+}
+
+// A file input comes to the picture through the data-loading procedure, in pieces.
+TEST_F(PICT, CompressedDataIsRecordedAsItIsAlsoWhenItIsLoadedInPieces) {
+    const Image image = ImageOf(NoiseOffscreen(24, 240, 160)->pixMap);
+    const Data jpeg = WriteJPEG(image);
+    ASSERT_GT(jpeg.size(), 2u * 32768);
+    FileSpec input;
+    ASSERT_OK(HostFileSpecFromPath(TempPath("in.jpg"), &input));
+    WriteFile(input.path.data(), jpeg);
+    const OwnedDesc desc = NewDesc({.codecType = "jpeg"_cc, .width = 240, .height = 160, .depth = 24});
+    ASSERT_OK(Call(writer, exporter::SetInputFile, &input, desc.Get()));
+    const Data file = Exported(writer);
+    EXPECT_NE(std::ranges::search(file, jpeg).begin(), file.end());
+    EXPECT_TRUE(SameImage(Played(file), ReadJPEG(jpeg)));
 }
 
 TEST_F(PICT, SettingsKeepTheCompressionAndTheFlag) {
