@@ -22,35 +22,54 @@ Result ClipCoversImage(ComponentInstance source, bool* covers) {
     return kOk;
 }
 
-// Whether the importer would draw just what its data shows, so that the data can stand for the drawing.
-bool DrawsDataUnchanged(ComponentInstance source) {
+// Whether the importer would draw just what its data shows, so that the data can stand for the drawing. An
+// importer that leaves a question unanswered does not; any other failure is passed on, so that a lack of
+// memory cannot pass for a reason to compress the image again.
+Result DrawsDataUnchanged(ComponentInstance source, bool* answer) {
+    *answer = false;
+    const auto asked = [](Result result, bool* holds) {
+        *holds = result == kOk;
+        return result == kBadSelector ? kOk : result;
+    };
+    bool holds = false;
     HostMatrix matrix;
+    TRY(asked(Call(source, importer::GetMatrix, &matrix), &holds));
+    if (!holds || HostMatrixType(matrix) > MatrixKind::kTranslation) return kOk;
     HostRect sourceRect;
     HostRect fullBounds;
+    TRY(asked(Call(source, importer::GetSourceRect, &sourceRect), &holds));
+    if (!holds) return kOk;
+    TRY(asked(Call(source, importer::GetFullBounds, &fullBounds), &holds));
+    if (!holds || sourceRect != fullBounds) return kOk;
     bool isUnclipped = false;
+    TRY(asked(ClipCoversImage(source, &isUnclipped), &holds));
+    if (!holds || !isUnclipped) return kOk;
     GraphicsMode mode{};
+    TRY(asked(Call(source, importer::GetGraphicsMode, &mode), &holds));
+    if (!holds || mode != GraphicsMode::kCopy) return kOk;
     bool hasOption = true;
-    return Call(source, importer::GetMatrix, &matrix) == kOk &&
-           HostMatrixType(matrix) <= MatrixKind::kTranslation &&
-           Call(source, importer::GetSourceRect, &sourceRect) == kOk &&
-           Call(source, importer::GetFullBounds, &fullBounds) == kOk && sourceRect == fullBounds &&
-           ClipCoversImage(source, &isUnclipped) == kOk && isUnclipped &&
-           Call(source, importer::GetGraphicsMode, &mode) == kOk && mode == GraphicsMode::kCopy &&
-           Call(source, importer::GetDrawOptionFlag, &hasOption) == kOk && !hasOption;
+    TRY(asked(Call(source, importer::GetDrawOptionFlag, &hasOption), &holds));
+    *answer = holds && !hasOption;
+    return kOk;
 }
 
-bool ImporterPassesThrough(ExportBase& self) {
-    if (self.passThroughAnswer) return *self.passThroughAnswer;
-    if (!self.input.HasImporter()) return false;
-    const bool answer = DrawsDataUnchanged(self.input.importer);
-    if (self.isExporting) self.passThroughAnswer = answer;
-    return answer;
+Result ImporterPassesThrough(ExportBase& self, bool* answer) {
+    *answer = false;
+    if (self.passThroughAnswer) {
+        *answer = *self.passThroughAnswer;
+        return kOk;
+    }
+    if (!self.input.HasImporter()) return kOk;
+    TRY(DrawsDataUnchanged(self.input.importer, answer));
+    if (self.isExporting) self.passThroughAnswer = *answer;
+    return kOk;
 }
 
 // Where the input's compressed data lies in whatever holds it.
 Result LocateData(ExportBase& self, uint32_t* offset, uint32_t* size) {
-    if (ImporterPassesThrough(self))
-        return Call(self.input.importer, importer::GetDataOffsetAndSize, offset, size);
+    bool passes = false;
+    TRY(ImporterPassesThrough(self, &passes));
+    if (passes) return Call(self.input.importer, importer::GetDataOffsetAndSize, offset, size);
     uint32_t total = self.input.data.size();
     if (self.input.handler) TRY(Call(self.input.handler, data_handler::GetDataSize, &total));
     *offset = self.input.offset;
@@ -58,8 +77,9 @@ Result LocateData(ExportBase& self, uint32_t* offset, uint32_t* size) {
     return kOk;
 }
 
-bool HasCompressedData(ExportBase& self) {
-    return self.input.desc || ImporterPassesThrough(self);
+Result HasCompressedData(ExportBase& self, bool* answer) {
+    *answer = static_cast<bool>(self.input.desc);
+    return *answer ? kOk : ImporterPassesThrough(self, answer);
 }
 
 // An alpha that is 0 throughout, or 255, says nothing.
@@ -117,18 +137,21 @@ Result DescribePicture(Picture picture, ImageDescHandle& out) {
 }  // namespace
 
 Result ExportBaseInputIsCompressedData(ExportBase& self, bool& answer) {
-    answer = HasCompressedData(self);
-    return kOk;
+    return HasCompressedData(self, &answer);
 }
 
 Result ExportBaseGetInputDataSize(ExportBase& self, uint32_t& size) {
+    bool isCompressed = false;
+    TRY(HasCompressedData(self, &isCompressed));
     uint32_t offset = 0;
-    return HasCompressedData(self) ? LocateData(self, &offset, &size) : kBadParameter;
+    return isCompressed ? LocateData(self, &offset, &size) : kBadParameter;
 }
 
 Result ExportBaseReadInputData(ExportBase& self, uint8_t* buffer, uint32_t offset, uint32_t size) {
     if (!buffer || size == 0) return kBadParameter;
-    if (!HasCompressedData(self)) return kCannotOpenComponent;
+    bool isCompressed = false;
+    TRY(HasCompressedData(self, &isCompressed));
+    if (!isCompressed) return kCannotOpenComponent;
     uint32_t dataOffset = 0;
     uint32_t dataSize = 0;
     TRY(LocateData(self, &dataOffset, &dataSize));

@@ -9,6 +9,7 @@
 #include "frame/host/movie_components.h"
 #include "frame/host/movies.h"
 #include "tests/support/flashpix_builder.h"
+#include "tests/support/oracles.h"
 #include "tests/support/pack_builder.h"
 
 namespace zv::test {
@@ -79,6 +80,26 @@ JobRow ExportAnImporter() {
                     TRY(OpenComponent(kExporterType, "PNGf"_cc, writer));
                     TRY(Call(writer, exporter::SetInputImporter, reader.Get()));
                     return WithoutTimes(RunExport(writer, made), made);
+                });
+            }};
+}
+
+// The exporter passes the compressed data that an importer reads through; the file is what it made.
+JobRow PassThrough(FourCC subtype, FourCC importerSubtype, std::function<Data()> makeFile) {
+    return {"pass " + FourCCText(importerSubtype) + " data through to " + FourCCText(subtype), [=] {
+                auto file = std::make_shared<Data>(makeFile());
+                return Job([=](Data* made) {
+                    OwnedHandle data;
+                    OwnedHandle reference;
+                    OwnedInstance reader;
+                    OwnedInstance writer;
+                    TRY(HostMemBlockFromBytes(*file, data.Out()));
+                    TRY(HostDataRefFromHandle(data, reference.Out()));
+                    TRY(HostCompOpenDefaultErr(kImporterType, importerSubtype, reader.Out()));
+                    TRY(Call(reader, importer::SetDataRef, reference, kHandleRef));
+                    TRY(OpenComponent(kExporterType, subtype, writer));
+                    TRY(Call(writer, exporter::SetInputImporter, reader.Get()));
+                    return RunExport(writer, made);
                 });
             }};
 }
@@ -377,6 +398,8 @@ const std::vector<JobRow>& JobRows() {
         Export("PICT"_cc),
         Export("zvif"_cc),
         ExportAnImporter(),
+        PassThrough("PICT"_cc, "JPEG"_cc, [] { return WriteJPEG(Gradient(24, 16)); }),
+        PassThrough("zvif"_cc, "zvif"_cc, [] { return ExportedFile("zvif"_cc); }),
         Import(".SGI"_cc),
         Import("TPIC"_cc),
         Import("8BPS"_cc),
