@@ -113,6 +113,21 @@ TEST_F(Zvif, AReferenceMayNameAFileButNotMemory) {
         EXPECT_EQ(type, kAliasRef);
         EXPECT_EQ(DataOf(reference), alias);
     }
+    {
+        // The data of a file elsewhere is drawn.
+        const OwnedOffscreen pixels = NoiseOffscreen(32, 8, 8);
+        FileSpec data;
+        ASSERT_OK(HostFileSpecFromPath(TempPath("pixels"), &data));
+        WriteFile(data.path.data(), RowBytesOf(pixels->pixMap));
+        OwnedHandle named;
+        ASSERT_OK(HostAliasFromFile(data, named.Out()));
+        const Importer reader(
+            "zvif"_cc, Joined({desc, Atom("mdra", Joined({Data{'a', 'l', 'i', 's'}, DataOf(named)}))}));
+        bool valid = false;
+        ASSERT_OK(Call(reader, importer::Validate, &valid));
+        EXPECT_TRUE(valid);
+        EXPECT_EQ(reader.Drawn(), ImageOf(pixels->pixMap));
+    }
     for (const Data& payload : {Data{'h', 'n', 'd', 'l', 1, 2, 3, 4, 5, 6, 7, 8}, Data{'a', 'l'}}) {
         const Importer reader("zvif"_cc, Joined({desc, Atom("mdra", payload)}));
         OwnedHandle reference;
