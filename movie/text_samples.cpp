@@ -254,7 +254,7 @@ Result EmitSample(EatText& self, TextImport& import, TimeValue duration, bool* s
     TRY(SetStyles(self, record));
     const TextSampleDescription* held = TextDescriptionOf(self.sampleDescription);
     const HostRGB background = held ? held->background : import.background;
-    HostEditSetJustification(record, held ? held->justification : 1);
+    HostEditSetJustification(record, held ? held->justification : import.justification);
     TRY(KeepVisible(record, background));
 
     if (duration == 0) {
@@ -272,7 +272,6 @@ Result EmitSample(EatText& self, TextImport& import, TimeValue duration, bool* s
     }
     const TextSampleRequest request{.text = record,
                                     .background = &background,
-                                    .justification = held ? held->justification : import.justification,
                                     .box = &box,
                                     .displayFlags = displayFlags,
                                     .scrollDelay = self.scrollDelay,

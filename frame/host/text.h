@@ -39,8 +39,6 @@ struct FontMetrics {
 
 // Of a font (an unknown one measures as the application's) at a size in points.
 FontMetrics HostTextStyleGetMetrics(int16_t font, int16_t size, uint8_t face);
-// The width of text set in a font, byte by byte.
-int32_t HostTextWidth(int16_t font, int16_t size, uint8_t face, Bytes text);
 
 // A style that holds from a byte offset on. `lineHeight` is ascent + descent + leading.
 struct HostStyleRun {
@@ -65,16 +63,16 @@ using StyledText = struct StyledTextRecord*;
 Result HostEditNew(const HostRect& destination, const HostRect& view, StyledText* out);
 void HostEditDispose(StyledText record);
 Result HostEditSetText(StyledText record, Bytes text);
-Bytes HostEditGetText(StyledText record);
 // Runs over the whole text, sorted by start, the first starting at 0; the runs are measured again.
 Result HostEditSetStyleRuns(StyledText record, std::span<const HostStyleRun> runs);
 std::span<const HostStyleRun> HostEditGetStyleRuns(StyledText record);
+// The justification of its lines (-2, -1, 0 or 1, as in a text sample description); a sample made of the
+// record is described with it.
 void HostEditSetJustification(StyledText record, int32_t justification);
 // Breaks the text into lines of the destination's width, at spaces where it can and at line breaks (CR).
 void HostEditRecalc(StyledText record);
 // The sum of the heights of its lines, as of the last Recalc.
 int32_t HostEditTextHeight(StyledText record);
-int32_t HostEditLineCount(StyledText record);
 
 // Strings.
 bool HostStrEqual(std::string_view a, std::string_view b, bool caseSensitive, bool diacriticsSensitive);
@@ -135,7 +133,6 @@ inline constexpr uint32_t kTextUseBoxFlag = 0x10;
 struct TextSampleRequest {
     StyledText text = nullptr;
     const HostRGB* background = nullptr;
-    int32_t justification = 0;
     const HostRect* box = nullptr;
     uint32_t displayFlags = 0;
     int32_t scrollDelay = 0;
@@ -147,7 +144,9 @@ struct TextSampleRequest {
 
 namespace text_media_handler {
 // Adds a 'text' sample at the end of the medium: a big-endian u16 length, the text, then atoms {u32 size,
-// type, data}: 'styl', 'hlit', 'hclr', 'dlay', and the extensions. `time` gets the sample's time.
+// type, data}: 'styl', 'hlit', 'hclr', 'dlay', and the extensions. Its description takes the record's
+// justification and first style run, and the request's background, box and display flags. `time` gets the
+// sample's time.
 inline constexpr Selector<259, const TextSampleRequest*, TimeValue*> AppendTextSample;
 // An extension for the next sample, in native order: 'drpo' two i16, 'drpt' an i16, 'encd' a u32, 'krok' a
 // u32 count and {u32 time, u16 first, u16 last} entries, 'wtxt' a flattened atom container of links.

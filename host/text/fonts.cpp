@@ -1,5 +1,5 @@
 // The host's fonts: a small table of names and proportions, from which metrics follow for any size.
-#include "frame/host/text.h"
+#include "host/text/fonts.h"
 
 namespace zv {
 namespace {
@@ -72,7 +72,7 @@ FontMetrics HostTextStyleGetMetrics(int16_t font, int16_t size, uint8_t face) {
             .widestCharacter = Scaled(size, facts.width * 2)};
 }
 
-int32_t HostTextWidth(int16_t font, int16_t size, uint8_t face, Bytes text) {
+int32_t host::TextWidth(int16_t font, int16_t size, uint8_t face, Bytes text) {
     int thousandths = FactsOf(font).width;
     if (face & kCondense) thousandths = thousandths * 85 / 100;
     if (face & kExtend) thousandths = thousandths * 120 / 100;

@@ -5,6 +5,7 @@
 #include "frame/text_records.h"
 #include "host/components/built_in.h"
 #include "host/movies/handlers.h"
+#include "host/text/styled_text.h"
 
 namespace zv::host {
 namespace {
@@ -78,7 +79,7 @@ Result AppendStyles(Handle sample, StyledText text) {
 Result MakeDescription(const TextSampleRequest& request, OwnedHandle& description) {
     TextSampleDescription fields;
     fields.displayFlags = request.displayFlags;
-    fields.justification = request.justification;
+    fields.justification = JustificationOf(request.text);
     if (request.background) fields.background = *request.background;
     if (request.box) fields.defaultBox = *request.box;
     const auto runs = HostEditGetStyleRuns(request.text);
@@ -89,7 +90,7 @@ Result MakeDescription(const TextSampleRequest& request, OwnedHandle& descriptio
 
 Result AppendTextSample(TextMediaHandler& self, const TextSampleRequest& request, TimeValue* time) {
     if (!self.media || !request.text) return kBadParameter;
-    const Bytes text = HostEditGetText(request.text);
+    const Bytes text = TextOf(request.text);
     if (text.size() > UINT16_MAX) return kBadParameter;
 
     OwnedHandle sample;

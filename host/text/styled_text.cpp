@@ -1,8 +1,10 @@
 // Styled text records: text with its style runs, broken into lines of the destination's width.
+#include "host/text/styled_text.h"
+
 #include <vector>
 
-#include "frame/host/text.h"
 #include "host/memory/records.h"
+#include "host/text/fonts.h"
 
 namespace zv {
 
@@ -27,9 +29,9 @@ size_t RunAt(const StyledTextRecord& record, size_t offset) {
 }
 
 int32_t WidthOf(const StyledTextRecord& record, Bytes text, size_t offset) {
-    if (record.runs.empty()) return HostTextWidth(kApplicationFont, 12, 0, text);
+    if (record.runs.empty()) return host::TextWidth(kApplicationFont, 12, 0, text);
     const HostStyleRun& run = record.runs[RunAt(record, offset)];
-    return HostTextWidth(run.font, run.size, run.face, text);
+    return host::TextWidth(run.font, run.size, run.face, text);
 }
 
 int32_t HeightOfLine(const StyledTextRecord& record, size_t from, size_t to) {
@@ -69,7 +71,7 @@ Result HostEditSetText(StyledText record, Bytes text) {
     return kOk;
 }
 
-Bytes HostEditGetText(StyledText record) {
+Bytes host::TextOf(StyledText record) {
     return ContentsOf(record->text);
 }
 
@@ -89,6 +91,10 @@ std::span<const HostStyleRun> HostEditGetStyleRuns(StyledText record) {
 
 void HostEditSetJustification(StyledText record, int32_t justification) {
     record->justification = justification;
+}
+
+int32_t host::JustificationOf(StyledText record) {
+    return record->justification;
 }
 
 void HostEditRecalc(StyledText record) {
@@ -119,10 +125,6 @@ int32_t HostEditTextHeight(StyledText record) {
     int64_t height = 0;
     for (const int32_t line : record->lineHeights) height += line;
     return static_cast<int32_t>(std::min<int64_t>(height, INT32_MAX));
-}
-
-int32_t HostEditLineCount(StyledText record) {
-    return static_cast<int32_t>(record->lineHeights.size());
 }
 
 }  // namespace zv
