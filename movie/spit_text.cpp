@@ -41,16 +41,22 @@ Result OpenFile(const FileSpec& file, OwnedInstance& handler) {
     return Call(handler, data_handler::OpenWrite);
 }
 
+// Exports through a handler open for writing, and closes it. The data ends where the export ends, whatever
+// it held before.
+Result ExportThrough(SpitText& self, ComponentInstance handler, Movie movie, Track track, TimeValue start,
+                     TimeValue duration) {
+    TextOutput output{.file = handler};
+    const Result exported = SpitTextExport(self, output, movie, track, start, duration);
+    Result result = FirstFailure(output.firstError, exported);
+    result = FirstFailure(result, Call(handler, data_handler::SetDataSize, output.position));
+    return FirstFailure(result, Call(handler, data_handler::CloseWrite));
+}
+
 Result SpitTextToFile(SpitText& self, const FileSpec& file, Movie movie, Track track, TimeValue start,
                       TimeValue duration) {
     OwnedInstance handler;
     TRY(OpenFile(file, handler));
-    TextOutput output{.file = handler};
-    const Result exported = SpitTextExport(self, output, movie, track, start, duration);
-    // The file ends where the export ends, whatever it held before.
-    Result result = FirstFailure(output.firstError, exported);
-    result = FirstFailure(result, Call(handler, data_handler::SetDataSize, output.position));
-    return FirstFailure(result, Call(handler, data_handler::CloseWrite));
+    return ExportThrough(self, handler, movie, track, start, duration);
 }
 
 Result SpitTextToDataRef(SpitText& self, Handle reference, FourCC type, Movie movie, Track track,
@@ -60,11 +66,7 @@ Result SpitTextToDataRef(SpitText& self, Handle reference, FourCC type, Movie mo
         OwnedInstance handler;
         TRY(HostDataRefOpenHandler(reference, type, handler.Out()));
         TRY(Call(handler, data_handler::OpenWrite));
-        TextOutput output{.file = handler};
-        const Result exported = SpitTextExport(self, output, movie, track, start, duration);
-        Result result = FirstFailure(output.firstError, exported);
-        result = FirstFailure(result, Call(handler, data_handler::SetDataSize, output.position));
-        return FirstFailure(result, Call(handler, data_handler::CloseWrite));
+        return ExportThrough(self, handler, movie, track, start, duration);
     }
     FileSpec file;
     TRY(HostAliasResolve(reference, &file));
