@@ -27,13 +27,6 @@ Data Joined(std::initializer_list<Data> parts) {
     return joined;
 }
 
-std::string TextItem(UserData list, FourCC type) {
-    OwnedHandle text;
-    Must(HostMemNewBlock(0, text.Out()));
-    if (HostUserDataGetText(list, text, type, 1) != kOk) return "(none)";
-    return std::string(TextOf(ContentsOf(text)));
-}
-
 TEST_F(ImageResources, TheWalkFollowsPaddedNamesAndDataAndStopsWhereNoBlockBegins) {
     FileBuilder file;
     AddResource(file, 1000, "odd", Data{1, 2, 3});

@@ -122,4 +122,11 @@ Data MakeProfile(size_t size, FourCC colorSpace) {
     return profile;
 }
 
+std::string TextItem(UserData list, FourCC type) {
+    OwnedHandle text;
+    Must(HostMemNewBlock(0, text.Out()));
+    if (HostUserDataGetText(list, text, type, 1) != kOk) return "(none)";
+    return std::string(TextOf(ContentsOf(text)));
+}
+
 }  // namespace zv::test

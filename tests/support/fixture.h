@@ -12,6 +12,7 @@
 #include "frame/host/exporter.h"
 #include "frame/host/imaging.h"
 #include "frame/host/importer.h"
+#include "frame/host/user_data.h"
 #include "frame/owners.h"
 #include "host/client.h"
 #include "host/test_controls.h"
@@ -78,6 +79,9 @@ std::string SettingsTextOf(ComponentInstance instance, SettingsTextSelector sele
     Must(Call(instance, selector, text.Out()));
     return std::string(TextOf(ContentsOf(text)));
 }
+
+// The first text item of that type in the list; "(none)" where there is none.
+std::string TextItem(UserData list, FourCC type);
 
 // What the user does in the next dialog.
 void Click(int16_t item);

@@ -565,20 +565,14 @@ TEST_F(TIFFReading, MetadataBecomesItems) {
     OwnedUserData list;
     ASSERT_OK(HostUserDataNew(list.Out()));
     ASSERT_OK(Call(importer, importer::GetMetadata, list.Get()));
-    const auto text = [&](FourCC type) {
-        OwnedHandle handle;
-        Must(HostMemNewBlock(0, handle.Out()));
-        return HostUserDataGetText(list, handle, type, 1) == kOk ? std::string(TextOf(ContentsOf(handle)))
-                                                                 : "";
-    };
     const auto data = [&](FourCC type) {
         Bytes bytes;
         return HostUserDataGet(list, type, 1, &bytes) == kOk ? DataOf(bytes) : Data{};
     };
-    EXPECT_EQ(text(TextItemType("nam")), "Document");  // the tag's, not the headline
+    EXPECT_EQ(TextItem(list, TextItemType("nam")), "Document");  // the tag's, not the headline
     EXPECT_EQ(HostUserDataCountType(list, TextItemType("nam")), 1u);
-    EXPECT_EQ(text(TextItemType("inf")), "Caption");
-    EXPECT_EQ(text(TextItemType("ART")), "A. Painter");
+    EXPECT_EQ(TextItem(list, TextItemType("inf")), "Caption");
+    EXPECT_EQ(TextItem(list, TextItemType("ART")), "A. Painter");
     EXPECT_EQ(data("icc "_cc), profile);
     EXPECT_EQ(data(0x7469013E),
               (Data{0, 0, 0x0C, 0x37, 0, 0, 0x27, 0x10, 0, 0, 0x0C, 0xDA, 0, 0, 0x27, 0x10}));

@@ -34,13 +34,6 @@ std::string Item(UserData list, FourCC type) {
     return std::string(TextOf(data));
 }
 
-std::string TextItem(UserData list, FourCC type) {
-    OwnedHandle text;
-    Must(HostMemNewBlock(0, text.Out()));
-    if (HostUserDataGetText(list, text, type, 1) != kOk) return "(none)";
-    return std::string(TextOf(ContentsOf(text)));
-}
-
 using ImportPhotoShop = HostTest;
 
 TEST_F(ImportPhotoShop, DescribesEachModeWithTheExtensionsThatTheCodecNeeds) {
