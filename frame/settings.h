@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "frame/host/atoms.h"
+#include "frame/host/compression_dialog.h"
 #include "frame/host/image_desc.h"
 #include "frame/owners.h"
 
@@ -49,13 +50,6 @@ inline constexpr FourCC kSpatialAtom = "sptl"_cc;
 inline constexpr FourCC kResolutionAtom = "reso"_cc;
 inline constexpr FourCC kTargetSizeAtom = "dasz"_cc;
 inline constexpr FourCC kCodecOptionsAtom = "copa"_cc;  // a whole container, for the codec's LoadSettings
-
-struct SpatialSettings {
-    FourCC codecType = 0;
-    Component codec = kNoComponent;
-    DepthCode depth = 0;
-    uint32_t spatialQuality = kLosslessQuality;
-};
 
 // The 'vide' atom, which may be missing. Fails for a null or malformed container.
 Result FindVideoSettings(AtomContainer settings, AtomNode* video);

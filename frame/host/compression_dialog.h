@@ -3,8 +3,8 @@
 #pragma once
 
 #include "frame/host/atoms.h"
+#include "frame/host/image_desc.h"
 #include "frame/host/pictures.h"
-#include "frame/settings.h"
 
 namespace zv {
 
@@ -16,6 +16,14 @@ inline constexpr FourCC kTemporalInfo = "tprl"_cc;       // TemporalSettings
 inline constexpr FourCC kPreferenceInfo = "pref"_cc;     // uint32_t flags
 inline constexpr FourCC kCompressFlagsInfo = "cflg"_cc;  // uint32_t flags
 inline constexpr FourCC kCodecTypeListInfo = "ctyl"_cc;  // Handle of big-endian codec types, or null for all
+
+// 'sptl': the codec and how it compresses. A settings atom holds its 14 bytes field by field.
+struct SpatialSettings {
+    FourCC codecType = 0;
+    Component codec = kNoComponent;
+    DepthCode depth = 0;
+    uint32_t spatialQuality = kLosslessQuality;
+};
 
 struct TemporalSettings {
     uint32_t temporalQuality = 0;

@@ -10,6 +10,7 @@
 #include "frame/bytes/writer.h"
 #include "frame/dispatch.h"
 #include "frame/picture_header.h"
+#include "frame/settings.h"
 #include "host/components/built_in.h"
 #include "host/dialogs/menus.h"
 #include "host/drawing/color_table.h"

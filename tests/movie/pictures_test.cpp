@@ -5,6 +5,7 @@
 #include "frame/host/compression_dialog.h"
 #include "frame/host/movie_components.h"
 #include "frame/host/movies.h"
+#include "frame/settings.h"
 #include "tests/support/images.h"
 
 namespace zv::test {
