@@ -31,33 +31,6 @@ Result WrappedExportSettingsDialog(TargetedStorage& storage, WrappedExportSettin
 Result WrappedExportSettingsText(ComponentInstance instance, WrappedExportSettings& self, ResourceId list,
                                  Handle& text);
 
-template <WrappingExporter Storage>
-Result WrappedExportSetNoRecompress(Storage& self, bool noRecompress) {
-    self.noRecompress = noRecompress;
-    return kOk;
-}
-
-template <WrappingExporter Storage>
-Result WrappedExportGetNoRecompress(Storage& self, bool& out) {
-    out = self.noRecompress;
-    return kOk;
-}
-
-template <WrappingExporter Storage>
-Result WrappedExportCanPassThroughOf(Storage& self, bool& answer) {
-    return WrappedExportCanPassThrough(self, answer);
-}
-
-template <WrappingExporter Storage>
-Result WrappedExportGetSettingsOf(Storage& self, AtomContainer& out) {
-    return WrappedExportGetSettings(self, out);
-}
-
-template <WrappingExporter Storage>
-Result WrappedExportSetSettingsOf(Storage& self, AtomContainer settings) {
-    return WrappedExportSetSettings(self, settings);
-}
-
 template <WrappingExporter Storage, ResourceId dialogId>
 Result WrappedExportSettingsDialogOf(Storage& self, ClientFilterProc filter, void* refCon) {
     return WrappedExportSettingsDialog(self, self, dialogId, filter, refCon);
