@@ -8,6 +8,8 @@ namespace {
 constexpr int kAutomaticDepthItem = 1;
 constexpr int kFirstDepthItem = 3;
 constexpr std::array<uint32_t, 9> kMenuDepths{1, 34, 2, 36, 4, 40, 8, 24, 32};
+constexpr size_t kSmallestCopyBuffer = 1024;
+constexpr int kCopyBufferTries = 100;
 
 }  // namespace
 
@@ -42,6 +44,15 @@ Result GetCompressedInputDesc(const TargetedStorage& self, OwnedDesc& out) {
     TRY(Call(self.target, exporter::InputIsCompressedData, &isCompressed));
     if (!isCompressed) return kOk;
     return Call(self.target, exporter::GetInputImageDesc, out.Out());
+}
+
+Result AllocateCopyBuffer(size_t wanted, HostArray<uint8_t>& buffer) {
+    const size_t smallest = std::clamp<size_t>(wanted, 1, kSmallestCopyBuffer);
+    size_t size = std::max(wanted, smallest);
+    for (int tries = 0; tries < kCopyBufferTries; ++tries, size = std::max(size / 2, smallest)) {
+        if (buffer.Allocate(size) == kOk) return kOk;
+    }
+    return kOutOfMemory;
 }
 
 Result ExportPNGFixSettingsDepth(AtomContainer settings, TargetedStorage& self) {

@@ -53,6 +53,10 @@ Result ExportUseCompressorDefault(TargetedStorage& self, bool* yes, AtomContaine
 // through; none otherwise.
 Result GetCompressedInputDesc(const TargetedStorage& self, OwnedDesc& out);
 
+// A buffer for copying the input through: `wanted` bytes, or while they cannot be had half as many, never
+// fewer than 1024 (nor than `wanted`), in at most 100 tries. kOutOfMemory when none could be had.
+Result AllocateCopyBuffer(size_t wanted, HostArray<uint8_t>& buffer);
+
 // Turns an automatic depth in the settings into the source's, or into 24 where PNG and TIFF have no such
 // depth.
 Result ExportPNGFixSettingsDepth(AtomContainer settings, TargetedStorage& self);

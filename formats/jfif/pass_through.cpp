@@ -14,7 +14,6 @@ using namespace jpeg;
 constexpr int kMaxSegments = 9999;
 constexpr size_t kSmallestBuffer = 1024;
 constexpr size_t kLargestBuffer = 32768;
-constexpr int kAllocationTries = 100;
 constexpr size_t kLargestExifSegment = 65530;
 constexpr size_t kProfileChunk = 32000;
 constexpr size_t kMostProfileChunks = 255;
@@ -34,12 +33,7 @@ public:
     Result Open() {
         TRY(Call(self_.target, exporter::GetInputDataSize, &size_));
         if (size_ < 4) return kBadImageData;
-        size_t wanted = std::clamp<size_t>(size_, kSmallestBuffer, kLargestBuffer);
-        for (int tries = 0; tries < kAllocationTries;
-             ++tries, wanted = std::max(wanted / 2, kSmallestBuffer)) {
-            if (buffer_.Allocate(wanted) == kOk) return kOk;
-        }
-        return kOutOfMemory;
+        return AllocateCopyBuffer(std::clamp<size_t>(size_, kSmallestBuffer, kLargestBuffer), buffer_);
     }
 
     uint32_t Left() const { return size_ - position_; }

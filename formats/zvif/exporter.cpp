@@ -15,9 +15,6 @@ constexpr ResourceId kMIMEList = -18018;
 constexpr ResourceId kDialog = -19120;
 constexpr ResourceId kStrings = -19121;
 
-constexpr int kCopyBufferTries = 100;
-constexpr size_t kSmallestCopyBuffer = 1024;
-
 struct ExportZarveniteImage : ExporterStorage, WrappedExportSettings {};
 
 Result WriteAtomHeader(ExportZarveniteImage& self, FourCC type, uint64_t payloadSize) {
@@ -73,17 +70,6 @@ Result ExportZarveniteImageExportWithCompressor(ExportZarveniteImage& self, Atom
     return kOk;
 }
 
-// As large as the input, or as large as can be had, halving down to a floor.
-Result AllocateCopyBuffer(uint32_t wanted, HostArray<uint8_t>& buffer) {
-    size_t size = std::max<size_t>(wanted, 1);
-    for (int tries = 0; tries < kCopyBufferTries; ++tries) {
-        if (buffer.Allocate(size) == kOk) return kOk;
-        if (size <= kSmallestCopyBuffer) break;
-        size = std::max(size / 2, kSmallestCopyBuffer);
-    }
-    return kOutOfMemory;
-}
-
 Result ExportZarveniteImagePassThrough(ExportZarveniteImage& self) {
     OwnedDesc desc;
     TRY(Call(self.target, exporter::GetInputImageDesc, desc.Out()));
@@ -93,7 +79,7 @@ Result ExportZarveniteImagePassThrough(ExportZarveniteImage& self) {
 
     uint32_t size = 0;
     TRY(Call(self.target, exporter::GetInputDataSize, &size));
-    HostArray<uint8_t> buffer;
+    HostArray<uint8_t> buffer;  // as large as the input, or as large as can be had
     TRY(AllocateCopyBuffer(size, buffer));
     TRY(WriteAtomHeader(self, kDataAtom, size));
     for (uint32_t offset = 0; offset < size;) {

@@ -271,5 +271,30 @@ TEST_F(ExportBase, LowersTheQualityTowardsATargetSize) {
     }
 }
 
+// The pass-through copy buffer halves while memory is short, but not below 1024 bytes, nor below a smaller
+// input's size; at that floor it tries again.
+TEST_F(ExportBase, TheCopyBufferHalvesDownToItsFloor) {
+    struct Case {
+        size_t wanted, room, size;  // room: the bytes that can be had; size 0: none
+    };
+    for (const Case& test : {Case{70000, kUnlimitedMemory, 70000},
+                             {70000, 20000, 17500},
+                             {70000, 1023, 0},
+                             {300, 400, 300},
+                             {300, 200, 0}}) {
+        HostArray<uint8_t> buffer;
+        HostTestControls().memoryLimit =
+            test.room == kUnlimitedMemory ? test.room : HostLiveCounts().bytes + test.room;
+        const Result result = AllocateCopyBuffer(test.wanted, buffer);
+        HostTestControls().memoryLimit = kUnlimitedMemory;
+        EXPECT_EQ(result, test.size ? kOk : kOutOfMemory) << test.wanted << " in " << test.room;
+        EXPECT_EQ(buffer.size(), test.size);
+    }
+    HostArray<uint8_t> buffer;
+    HostTestControls().failedAllocation.Arm(1);
+    ASSERT_OK(AllocateCopyBuffer(1024, buffer));
+    EXPECT_EQ(buffer.size(), 1024u);
+}
+
 }  // namespace
 }  // namespace zv::test
