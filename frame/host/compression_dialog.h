@@ -13,7 +13,7 @@ inline constexpr ComponentKind kCompressionDialog{"scdi"_cc, "imag"_cc};
 // The settings that GetInfo and SetInfo take, by type; each value is the record behind the pointer.
 inline constexpr FourCC kSpatialInfo = "sptl"_cc;        // SpatialSettings
 inline constexpr FourCC kTemporalInfo = "tprl"_cc;       // TemporalSettings
-inline constexpr FourCC kPreferenceInfo = "pref"_cc;     // uint32_t flags
+inline constexpr FourCC kPreferenceInfo = "pref"_cc;     // uint32_t flags, bit 0 set at first
 inline constexpr FourCC kCompressFlagsInfo = "cflg"_cc;  // uint32_t flags
 inline constexpr FourCC kCodecTypeListInfo = "ctyl"_cc;  // Handle of big-endian codec types, or null for all
 
@@ -31,8 +31,6 @@ struct TemporalSettings {
     int32_t keyFrameRate = 0;
 };
 
-// 'pref': whether the dialog may offer a codec's own options.
-inline constexpr uint32_t kShowOptions = 0x1;
 // 'cflg': recompress every image of a picture, also those of the chosen codec already.
 inline constexpr uint32_t kForceRecompress = 0x10;
 
