@@ -64,6 +64,23 @@ JobRow Export(FourCC subtype, PixelFormat format = 32) {
             }};
 }
 
+// The exporter writes the offscreen with a profile of 40000 bytes, which goes into the file.
+JobRow ExportWithProfile(FourCC subtype) {
+    return {"export " + FourCCText(subtype) + " with a profile", [subtype] {
+                auto source = std::make_shared<OwnedOffscreen>(OffscreenOf(Gradient(24, 16)));
+                auto profile = std::make_shared<Data>(MakeProfile(40000));
+                return Job([subtype, source, profile](Data* made) {
+                    OwnedInstance writer;
+                    OwnedHandle held;
+                    TRY(OpenComponent(kExporterType, subtype, writer));
+                    TRY(HostMemBlockFromBytes(*profile, held.Out()));
+                    TRY(Call(writer, exporter::SetColorProfile, held.Get()));
+                    TRY(Call(writer, exporter::SetInputOffscreen, source->Get()));
+                    return RunExport(writer, made);
+                });
+            }};
+}
+
 // The base exporter draws an importer into an offscreen and hands that to the PNG compressor.
 JobRow ExportAnImporter() {
     return {"export base, of an importer", [] {
@@ -397,6 +414,8 @@ const std::vector<JobRow>& JobRows() {
         Export("jp2 "_cc),
         Export("PICT"_cc),
         Export("zvif"_cc),
+        ExportWithProfile("PICT"_cc),
+        ExportWithProfile("zvif"_cc),
         ExportAnImporter(),
         PassThrough("PICT"_cc, "JPEG"_cc, [] { return WriteJPEG(Gradient(24, 16)); }),
         PassThrough("zvif"_cc, "zvif"_cc, [] { return ExportedFile("zvif"_cc); }),
