@@ -24,6 +24,30 @@ void ToggleCheckBox(Dialog dialog, int item) {
     HostDlgSetValue(dialog, item, !HostDlgGetValue(dialog, item));
 }
 
+bool DigitsOnlyFilter(Dialog dialog, const DialogEvent* event, int16_t* item) {
+    if (HostDlgDefaultFilter(dialog, event, item)) return true;
+    if (event->kind != DialogEvent::Kind::kType) return false;
+    return !std::ranges::all_of(event->text.View(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+Result SelectOrAppend(Dialog dialog, int item, ResourceId menuId, std::string_view value, int kept) {
+    OwnedMenu menu;
+    TRY(HostMenuLoad(menuId, menu.Out()));
+    HostMenuTruncate(menu, kept);
+    int chosen = 0;
+    for (int entry = 1; entry <= HostMenuCountItems(menu) && chosen == 0; ++entry) {
+        if (HostMenuItemText(menu, entry).View() == value) chosen = entry;
+    }
+    if (chosen == 0) {
+        HostMenuAppendItem(menu, "-");
+        HostMenuAppendItem(menu, value);
+        chosen = HostMenuCountItems(menu);
+    }
+    HostDlgSetMenu(dialog, item, menu);
+    HostDlgSetValue(dialog, item, chosen);
+    return kOk;
+}
+
 DialogFrame::DialogFrame(ClientFilterProc filter, void* refCon)
     : filter_(ExportDialogFilter), exporterClient_{filter, refCon} {}
 

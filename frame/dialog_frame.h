@@ -1,6 +1,8 @@
 // The frame of every settings dialog: its resource files, the dialog itself, and the modal loop.
 #pragma once
 
+#include <limits>
+
 #include "frame/owners.h"
 
 namespace zv {
@@ -11,6 +13,15 @@ bool ExportDialogFilter(Dialog dialog, const DialogEvent* event, int16_t* item);
 bool TIFF_CDSettingsDialogFilter(Dialog dialog, const DialogEvent* event, int16_t* item);
 
 void ToggleCheckBox(Dialog dialog, int item);
+
+// The standard filter, and then typing anything but digits goes nowhere: for dialogs whose fields take
+// numbers only.
+bool DigitsOnlyFilter(Dialog dialog, const DialogEvent* event, int16_t* item);
+
+// Shows `value` in the pop-up `item` with the menu `menuId`, of which the first `kept` entries stay: the
+// entry with that text, or else a separator and the value appended.
+Result SelectOrAppend(Dialog dialog, int item, ResourceId menuId, std::string_view value,
+                      int kept = std::numeric_limits<int>::max());
 
 // Open it, set its controls, run it, and on success read the controls back.
 class DialogFrame {

@@ -43,34 +43,6 @@ constexpr std::array<uint32_t, 4> kFlagOfBox{0x2000, 0x4000, 0x1000, 0x2};
 constexpr std::array<int32_t, 4> kJustificationOfItem{-2, -1, 1, 0};
 constexpr int kLargestSize = 2000;
 
-// Fields take digits only.
-bool DigitsOnly(Dialog dialog, const DialogEvent* event, int16_t* item) {
-    if (HostDlgDefaultFilter(dialog, event, item)) return true;
-    if (event->kind != DialogEvent::Kind::kType) return false;
-    const std::string_view text = event->text.View();
-    return !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Selects the entry of a pop-up whose text is `value`, or appends a separator and the value after the first
-// `kept` entries and selects that.
-Result SelectOrAppend(Dialog dialog, int item, ResourceId menuId, int kept, std::string_view value) {
-    OwnedMenu menu;
-    TRY(HostMenuLoad(menuId, menu.Out()));
-    HostMenuTruncate(menu, kept);
-    for (int entry = 1; entry <= HostMenuCountItems(menu); ++entry) {
-        if (HostMenuItemText(menu, entry).View() == value) {
-            HostDlgSetMenu(dialog, item, menu);
-            HostDlgSetValue(dialog, item, entry);
-            return kOk;
-        }
-    }
-    HostMenuAppendItem(menu, "-");
-    HostMenuAppendItem(menu, value);
-    HostDlgSetMenu(dialog, item, menu);
-    HostDlgSetValue(dialog, item, HostMenuCountItems(menu));
-    return kOk;
-}
-
 // The font pop-up lists every font of the host; a font that it lacks goes on top.
 Result FillFonts(Dialog dialog, int16_t font) {
     OwnedMenu menu;
@@ -126,8 +98,8 @@ Result SetUp(EatText& self, Dialog dialog) {
     ShowFace(dialog, fields.defaultStyle.face);
     HostDlgSetEnabled(dialog, kOutlineBox, false);
     HostDlgSetEnabled(dialog, kShadowBox, false);
-    TRY(SelectOrAppend(dialog, kSizePopUp, kSizeMenu, kSizeMenuItems,
-                       HostStrFromNumber(fields.defaultStyle.size).View()));
+    TRY(SelectOrAppend(dialog, kSizePopUp, kSizeMenu, HostStrFromNumber(fields.defaultStyle.size).View(),
+                       kSizeMenuItems));
     OwnedMenu justification;
     TRY(HostMenuLoad(kJustificationMenu, justification.Out()));
     HostDlgSetMenu(dialog, kJustificationPopUp, justification);
@@ -167,8 +139,8 @@ Result OnHit(EatText& self, Dialog dialog, int item) {
             const int32_t size = HostStrToNumber(HostDlgGetText(dialog, item).View());
             if (size <= 0) return kOk;
             SetSize(self, size);
-            return SelectOrAppend(dialog, kSizePopUp, kSizeMenu, kSizeMenuItems,
-                                  HostStrFromNumber(size).View());
+            return SelectOrAppend(dialog, kSizePopUp, kSizeMenu, HostStrFromNumber(size).View(),
+                                  kSizeMenuItems);
         }
         case kJustificationPopUp:
             if (const int32_t chosen = HostDlgGetValue(dialog, item); chosen >= 1 && chosen <= 4)
@@ -240,7 +212,7 @@ Result EatTextSettingsDialog(EatText& self, const FileSpec* file, Handle, bool& 
     OwnedHandle saved;
     TRY(HostMemDuplicateBlock(self.sampleDescription, saved.Out()));
 
-    DialogFrame dialog(DigitsOnly);
+    DialogFrame dialog(DigitsOnlyFilter);
     if (dialog.Open(self.instance, kDialog) != kOk) return kOutOfMemory;
     TRY(SetUp(self, dialog));
     Result failed = kOk;

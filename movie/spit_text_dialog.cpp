@@ -20,28 +20,9 @@ enum Item {
     kScalePopUp = 11,
 };
 
-bool DigitsOnly(Dialog dialog, const DialogEvent* event, int16_t* item) {
-    if (HostDlgDefaultFilter(dialog, event, item)) return true;
-    if (event->kind != DialogEvent::Kind::kType) return false;
-    return !std::ranges::all_of(event->text.View(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // Selects the scale among the menu's entries, or appends a separator and the scale.
 Result ShowScale(Dialog dialog, std::string_view scale) {
-    OwnedMenu menu;
-    TRY(HostMenuLoad(kScaleMenu, menu.Out()));
-    int chosen = 0;
-    for (int entry = 1; entry <= HostMenuCountItems(menu); ++entry) {
-        if (HostMenuItemText(menu, entry).View() == scale) chosen = entry;
-    }
-    if (chosen == 0) {
-        HostMenuAppendItem(menu, "-");
-        HostMenuAppendItem(menu, scale);
-        chosen = HostMenuCountItems(menu);
-    }
-    HostDlgSetMenu(dialog, kScalePopUp, menu);
-    HostDlgSetValue(dialog, kScalePopUp, chosen);
-    return kOk;
+    return SelectOrAppend(dialog, kScalePopUp, kScaleMenu, scale);
 }
 
 void ShowMode(Dialog dialog, bool textOnly, bool relative) {
@@ -67,7 +48,7 @@ Result SpitTextSettingsDialog(SpitText& self, Movie movie, Track track, TimeValu
         self.outputTimeScale = kScaleWithoutMovie;
     }
 
-    DialogFrame dialog(DigitsOnly);
+    DialogFrame dialog(DigitsOnlyFilter);
     if (dialog.Open(self.instance, kDialog) != kOk) return kOutOfMemory;
     bool textOnly = self.textOnly;
     bool relative = self.relativeStamps;
