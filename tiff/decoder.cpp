@@ -59,10 +59,6 @@ Layout LayoutOf(const TIFFCodecInstance& self) {
             self.decodeTileHeight, self.decodeRowsPerStrip, self.decodeImageIndex};
 }
 
-uint32_t Inline(const TagRecord& tag, uint32_t absent) {
-    return tag.present ? tag.inlineValue : absent;
-}
-
 // Tags that the decoder takes only with their value in the entry.
 Result CheckInline(const Directory& directory) {
     for (const uint16_t tag :

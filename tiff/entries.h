@@ -51,6 +51,11 @@ struct TagRecord {
     }
 };
 
+// The tag's inline value, which is 0 for one that is not inline; `absent` for a missing tag.
+inline uint32_t Inline(const TagRecord& tag, uint32_t absent) {
+    return tag.present ? tag.inlineValue : absent;
+}
+
 // The bytes of a file, fetched by offset.
 class FileBytes {
 public:

@@ -8,10 +8,6 @@ namespace {
 
 constexpr uint32_t kMaxDimension = 32767;
 
-uint32_t Inline(const TagRecord& tag, uint32_t absent) {
-    return tag.present ? tag.inlineValue : absent;
-}
-
 struct Modes {
     bool isMetadata = false;
     bool isRelaxed = false;
