@@ -29,6 +29,20 @@ Result AppendStyleBlock(Handle destination, std::span<const HostStyleRun> runs) 
     return kOk;
 }
 
+Result AppendSampleAtom(Handle sample, FourCC type, Bytes data) {
+    constexpr size_t kHeaderSize = 8;  // a block, and so the data, is smaller than 2 GiB
+    TRY(HostMemAppendBytes(
+        sample, FieldWriter<kHeaderSize>().U32(static_cast<uint32_t>(kHeaderSize + data.size())).U32(type)));
+    return HostMemAppendBytes(sample, data);
+}
+
+Result AppendStyleAtom(Handle sample, std::span<const HostStyleRun> runs) {
+    OwnedHandle block;
+    TRY(HostMemNewBlock(0, block.Out()));
+    TRY(AppendStyleBlock(block, runs));
+    return AppendSampleAtom(sample, "styl"_cc, ContentsOf(block));
+}
+
 const TextSampleDescription* TextDescriptionOf(Handle description) {
     const Bytes bytes = ContentsOf(description);
     if (bytes.size() < sizeof(TextSampleDescription)) return nullptr;

@@ -35,6 +35,11 @@ void WriteStyleRun(FieldWriter<Capacity>& writer, const HostStyleRun& run) {
 Result ReadStyleBlock(Bytes block, std::span<HostStyleRun> runs, size_t* count);
 Result AppendStyleBlock(Handle destination, std::span<const HostStyleRun> runs);
 
+// The atoms that follow a sample's text: a u32 size that counts the 8-byte header, the type, then the data.
+Result AppendSampleAtom(Handle sample, FourCC type, Bytes data);
+// A 'styl' atom that holds the style block of the runs.
+Result AppendStyleAtom(Handle sample, std::span<const HostStyleRun> runs);
+
 // The description in a handle, and the bytes of its name and whatever follows it; null when the handle is
 // too small for the record that it claims.
 const TextSampleDescription* TextDescriptionOf(Handle description);

@@ -10,8 +10,6 @@
 namespace zv::host {
 namespace {
 
-constexpr size_t kAtomHeaderSize = 8;
-
 struct TextMediaHandler : ComponentStorageHeader {
     Media media = nullptr;
     OwnedHandle extensions;  // the atoms due on the next sample, stored
@@ -21,13 +19,6 @@ Result SetMedia(TextMediaHandler& self, Media media) {
     if (self.media) return kBadParameter;
     self.media = media;
     return kOk;
-}
-
-Result AppendAtom(Handle sample, FourCC type, Bytes data) {
-    TRY(HostMemAppendBytes(
-        sample,
-        FieldWriter<kAtomHeaderSize>().U32(static_cast<uint32_t>(kAtomHeaderSize + data.size())).U32(type)));
-    return HostMemAppendBytes(sample, data);
 }
 
 // The extension's data, stored big-endian; kBadParameter for a type or size that does not fit.
@@ -66,14 +57,11 @@ Result AddSampleExtension(TextMediaHandler& self, FourCC type, const uint8_t* da
     OwnedHandle stored;
     TRY(StoredExtension(type, {data, size}, stored));
     if (!self.extensions) TRY(HostMemNewBlock(0, self.extensions.Out()));
-    return AppendAtom(self.extensions, type, ContentsOf(stored));
+    return AppendSampleAtom(self.extensions, type, ContentsOf(stored));
 }
 
 Result AppendStyles(Handle sample, StyledText text) {
-    OwnedHandle block;
-    TRY(HostMemNewBlock(0, block.Out()));
-    TRY(AppendStyleBlock(block, HostEditGetStyleRuns(text)));
-    return AppendAtom(sample, "styl"_cc, ContentsOf(block));
+    return AppendStyleAtom(sample, HostEditGetStyleRuns(text));
 }
 
 Result MakeDescription(const TextSampleRequest& request, OwnedHandle& description) {
@@ -98,15 +86,16 @@ Result AppendTextSample(TextMediaHandler& self, const TextSampleRequest& request
     TRY(HostMemAppendBytes(sample, text));
     TRY(AppendStyles(sample, request.text));
     if (request.highlightStart < request.highlightEnd) {
-        TRY(AppendAtom(sample, "hlit"_cc,
-                       FieldWriter<8>()
-                           .U32(static_cast<uint32_t>(request.highlightStart))
-                           .U32(static_cast<uint32_t>(request.highlightEnd))));
+        TRY(AppendSampleAtom(sample, "hlit"_cc,
+                             FieldWriter<8>()
+                                 .U32(static_cast<uint32_t>(request.highlightStart))
+                                 .U32(static_cast<uint32_t>(request.highlightEnd))));
         if (request.highlightColor)
-            TRY(AppendAtom(sample, "hclr"_cc, FieldWriter<6>().RGB(*request.highlightColor)));
+            TRY(AppendSampleAtom(sample, "hclr"_cc, FieldWriter<6>().RGB(*request.highlightColor)));
     }
     if (request.scrollDelay != 0)
-        TRY(AppendAtom(sample, "dlay"_cc, FieldWriter<4>().U32(static_cast<uint32_t>(request.scrollDelay))));
+        TRY(AppendSampleAtom(sample, "dlay"_cc,
+                             FieldWriter<4>().U32(static_cast<uint32_t>(request.scrollDelay))));
     if (self.extensions) TRY(HostMemAppendBytes(sample, ContentsOf(self.extensions)));
 
     OwnedHandle description;

@@ -112,12 +112,6 @@ private:
     bool utf16_ = false;
 };
 
-Result AppendAtom(Handle sample, FourCC type, Bytes data) {
-    TRY(HostMemAppendBytes(
-        sample, FieldWriter<kAtomHeader>().U32(static_cast<uint32_t>(kAtomHeader + data.size())).U32(type)));
-    return HostMemAppendBytes(sample, data);
-}
-
 Result ConvertStyles(const TextConverter& self, ByteReader atom, const Positions& positions, Handle sample) {
     std::vector<HostStyleRun> runs{self.defaultStyle};
     runs.front().start = 0;
@@ -133,10 +127,7 @@ Result ConvertStyles(const TextConverter& self, ByteReader atom, const Positions
         runs.push_back(after);
     }
     std::ranges::stable_sort(runs, {}, &HostStyleRun::start);
-    OwnedHandle block;
-    TRY(HostMemNewBlock(0, block.Out()));
-    TRY(AppendStyleBlock(block, runs));
-    return AppendAtom(sample, "styl"_cc, ContentsOf(block));
+    return AppendStyleAtom(sample, runs);
 }
 
 Result ConvertAtom(const TextConverter& self, FourCC type, ByteReader atom, const Positions& positions,
@@ -146,12 +137,12 @@ Result ConvertAtom(const TextConverter& self, FourCC type, ByteReader atom, cons
         case "hlit"_cc: {
             const uint16_t start = atom.U16();
             const uint16_t end = atom.U16();
-            return AppendAtom(sample, "hlit"_cc,
-                              FieldWriter<8>().U32(positions.Of(start)).U32(positions.Of(end)));
+            return AppendSampleAtom(sample, "hlit"_cc,
+                                    FieldWriter<8>().U32(positions.Of(start)).U32(positions.Of(end)));
         }
-        case "hclr"_cc: return AppendAtom(sample, "hclr"_cc, FieldWriter<6>().RGB(ReadColor(atom)));
-        case "dlay"_cc: return AppendAtom(sample, "dlay"_cc, FieldWriter<4>().U32(atom.U32()));
-        case "tbox"_cc: return AppendAtom(sample, "tbox"_cc, FieldWriter<8>().Rect(atom.Rect()));
+        case "hclr"_cc: return AppendSampleAtom(sample, "hclr"_cc, FieldWriter<6>().RGB(ReadColor(atom)));
+        case "dlay"_cc: return AppendSampleAtom(sample, "dlay"_cc, FieldWriter<4>().U32(atom.U32()));
+        case "tbox"_cc: return AppendSampleAtom(sample, "tbox"_cc, FieldWriter<8>().Rect(atom.Rect()));
         case "krok"_cc: {
             atom.Skip(4);  // the start time
             const uint16_t count = atom.U16();
@@ -167,7 +158,7 @@ Result ConvertAtom(const TextConverter& self, FourCC type, ByteReader atom, cons
                                                     .U16(static_cast<uint16_t>(positions.Of(first)))
                                                     .U16(static_cast<uint16_t>(positions.Of(last)))));
             }
-            return AppendAtom(sample, "krok"_cc, ContentsOf(entries));
+            return AppendSampleAtom(sample, "krok"_cc, ContentsOf(entries));
         }
         default: return kOk;
     }
@@ -216,12 +207,9 @@ Result ConvertSample(TextConverter& self, const uint8_t* data, uint32_t size, co
     if (!styled) {
         HostStyleRun run = self.defaultStyle;
         run.start = 0;
-        OwnedHandle block;
-        TRY(HostMemNewBlock(0, block.Out()));
-        TRY(AppendStyleBlock(block, {&run, 1}));
-        TRY(AppendAtom(sample, "styl"_cc, ContentsOf(block)));
+        TRY(AppendStyleAtom(sample, {&run, 1}));
     }
-    if (!ascii) TRY(AppendAtom(sample, "encd"_cc, FieldWriter<4>().U32(kUnicodeEncoding)));
+    if (!ascii) TRY(AppendSampleAtom(sample, "encd"_cc, FieldWriter<4>().U32(kUnicodeEncoding)));
     self.converted = std::move(sample);
     *out = self.converted->data;
     *outSize = static_cast<uint32_t>(HostMemBlockSize(self.converted));
