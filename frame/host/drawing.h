@@ -13,7 +13,6 @@ inline bool IsRegion(Region region) {
 }
 
 Result HostDrawRectRegion(const HostRect& rect, Region* out);
-Result HostDrawCopyRegion(Region region, Region* out);
 void HostDrawDisposeRegion(Region region);
 Result HostDrawSubtractRegions(Region from, Region what, Region destination);
 bool HostDrawRegionIsEmpty(Region region);

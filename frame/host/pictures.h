@@ -53,8 +53,6 @@ void HostDrawDisposePicture(Picture picture);
 // Recorded while the port records, else handed to its comment procedure.
 Result HostDrawPictureComment(int16_t kind, Handle data);
 
-// The frame of a picture file: the picture header that follows its first 512 bytes.
-Result HostImgPictFileHeader(Handle fileRef, FourCC refType, HostRect* frame);
 // The picture of a file, from byte 512 on.
 Result HostImgReadPictFile(Handle fileRef, FourCC refType, Picture* out);
 

@@ -69,7 +69,7 @@ Result HostDrawRectRegion(const HostRect& rect, Region* out) {
     return host::NewRegionFromRects({&rect, 1}, out);
 }
 
-Result HostDrawCopyRegion(Region region, Region* out) {
+Result host::CopyRegion(Region region, Region* out) {
     *out = nullptr;
     return IsRegion(region) ? host::NewRegionFromRects(host::RectsOf(region), out) : kOk;
 }

@@ -9,6 +9,9 @@ namespace zv::host {
 // Cuts `region` down to what `other` covers too. No region covers everything.
 Result IntersectRegion(Region region, Region other);
 
+// A copy of the region; none for none.
+Result CopyRegion(Region region, Region* out);
+
 // Disjoint rectangles that make up the region.
 std::vector<HostRect> RectsOf(Region region);
 

@@ -4,6 +4,7 @@
 #include "frame/host/data.h"
 #include "frame/shared_bodies.h"
 #include "host/components/built_in.h"
+#include "host/drawing/region.h"
 
 namespace zv::host {
 namespace {
@@ -138,11 +139,11 @@ Result SetGraphicsMode(BaseImporter& self, GraphicsMode mode) {
 }
 
 Result SetClipRegion(BaseImporter& self, Region clip) {
-    return HostDrawCopyRegion(clip, self.clip.Out());
+    return host::CopyRegion(clip, self.clip.Out());
 }
 
 Result GetClipRegion(BaseImporter& self, Region& clip) {
-    return HostDrawCopyRegion(self.clip, &clip);
+    return host::CopyRegion(self.clip, &clip);
 }
 
 Result SetDrawTarget(BaseImporter& self, Port port, Device) {

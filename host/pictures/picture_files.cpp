@@ -1,7 +1,6 @@
 // Picture files: 512 bytes that say nothing, then the picture.
 #include "frame/host/pictures.h"
 #include "frame/owners.h"
-#include "frame/picture_header.h"
 
 namespace zv {
 namespace {
@@ -16,18 +15,6 @@ Result OpenPictureFile(Handle fileRef, FourCC refType, OwnedInstance& handler, u
 }
 
 }  // namespace
-
-Result HostImgPictFileHeader(Handle fileRef, FourCC refType, HostRect* frame) {
-    OwnedInstance handler;
-    uint32_t size = 0;
-    TRY(OpenPictureFile(fileRef, refType, handler, &size));
-    std::array<uint8_t, 10> header{};
-    TRY(Call(handler, data_handler::ReadAt, header.data(), kPictureFileHeaderSize, header.size()));
-    PictureHeader read;
-    TRY(ReadPictureHeader(header, &read));
-    *frame = read.frame;
-    return kOk;
-}
 
 Result HostImgReadPictFile(Handle fileRef, FourCC refType, Picture* out) {
     *out = nullptr;

@@ -84,7 +84,7 @@ private:
         placement_.TransformRect(&rect);
         const ClipScope keep;
         OwnedRegion clip;
-        if (clip_) TRY(HostDrawCopyRegion(clip_, clip.Out()));
+        if (clip_) TRY(host::CopyRegion(clip_, clip.Out()));
         Region swapped = clip.Release();
         HostDrawSwapClip(&swapped);
         return HostDrawEraseRect(rect);
