@@ -6,14 +6,11 @@
 
 namespace zv::movie {
 
-// Bit 0 of the dialog's 'pref' flags, which the settings handed out never carry.
-inline constexpr uint32_t kNoRecompressFlag = 0x1;
-
 // Clears the flag in the dialog, then hands out the dialog's settings.
 inline Result GetCompressionDialogSettings(ComponentInstance dialog, AtomContainer& out) {
     uint32_t preferences = 0;
     TRY(Call(dialog, compression_dialog::GetInfo, kPreferenceInfo, &preferences));
-    preferences &= ~kNoRecompressFlag;
+    preferences &= ~kFirstPreference;
     TRY(Call(dialog, compression_dialog::SetInfo, kPreferenceInfo, &preferences));
     return Call(dialog, compression_dialog::GetSettings, &out);
 }

@@ -13,9 +13,13 @@ inline constexpr ComponentKind kCompressionDialog{"scdi"_cc, "imag"_cc};
 // The settings that GetInfo and SetInfo take, by type; each value is the record behind the pointer.
 inline constexpr FourCC kSpatialInfo = "sptl"_cc;        // SpatialSettings
 inline constexpr FourCC kTemporalInfo = "tprl"_cc;       // TemporalSettings
-inline constexpr FourCC kPreferenceInfo = "pref"_cc;     // uint32_t flags, bit 0 set at first
+inline constexpr FourCC kPreferenceInfo = "pref"_cc;     // uint32_t flags, kFirstPreference at first
 inline constexpr FourCC kCompressFlagsInfo = "cflg"_cc;  // uint32_t flags
 inline constexpr FourCC kCodecTypeListInfo = "ctyl"_cc;  // Handle of big-endian codec types, or null for all
+
+// The 'pref' flag that a new dialog has set. The dialog acts on none of its flags; the settings that the
+// picture components hand out never carry this one.
+inline constexpr uint32_t kFirstPreference = 0x1;
 
 // 'sptl': the codec and how it compresses. A settings atom holds its 14 bytes field by field.
 struct SpatialSettings {

@@ -22,13 +22,11 @@ namespace {
 constexpr FourCC kRawCodec = "raw "_cc;
 constexpr FourCC kTemporalAtom = "tprl"_cc;
 constexpr FourCC kPreferenceAtom = "pref"_cc;
-// The 'pref' flags start with bit 0 set. The dialog keeps them for its callers, and acts on none.
-constexpr uint32_t kFirstPreferences = 0x1;
 
 struct CompressionDialog : ComponentStorageHeader {
     SpatialSettings spatial{.codecType = kRawCodec, .spatialQuality = kNormalQuality};
     TemporalSettings temporal;
-    uint32_t preferences = kFirstPreferences;
+    uint32_t preferences = kFirstPreference;
     uint32_t compressFlags = 0;
     std::vector<FourCC> codecTypes;  // empty: every codec
     Picture testPicture = nullptr;   // the caller's
