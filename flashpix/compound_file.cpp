@@ -40,10 +40,6 @@ std::string ReduceUnits(Bytes units) {
 
 }  // namespace
 
-std::string ReduceName(Bytes utf16) {
-    return ReduceUnits(utf16);
-}
-
 uint32_t SectorChain::At(TMS_OLEHeader& header, size_t index) {
     while (sectors_.size() <= index) {
         if (ended_) return kEndOfChain;

@@ -75,7 +75,6 @@ public:
 
 private:
     uint32_t FatSectorNumber(uint32_t index);
-    const uint8_t* FatSector(uint32_t index);
 
     std::unique_ptr<TBasicSpooler> spooler_;
     uint32_t sectorSize_ = kSectorSize;
@@ -161,8 +160,5 @@ private:
 
 // Builds the header over the spooler, which it takes over, and the root storage.
 Result FPXOpenCompoundFile(std::unique_ptr<TBasicSpooler> spooler, std::unique_ptr<TFPX_OLEStorage>* out);
-
-// The FlashPix names are bytes; a leading 5 stands for the character U+0005.
-std::string ReduceName(Bytes utf16);
 
 }  // namespace zv::flashpix

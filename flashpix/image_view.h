@@ -49,7 +49,6 @@ public:
     float displayHeight() const { return displayHeight_; }
     uint32_t displayUnit() const { return displayUnit_; }
     const PixelModeRecord& mode() const { return mode_; }
-    bool HasImageInfo() const { return imageInfo_ != nullptr; }
 
     Result ReadResolutionInfo(uint32_t level, ResolutionInfo* out);
     Result OpenLevel(uint32_t level);

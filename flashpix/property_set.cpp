@@ -203,10 +203,6 @@ std::optional<std::vector<float>> TFPX_OLEProperty::GetFloatVector() const {
     return values;
 }
 
-std::optional<std::vector<std::u16string>> TFPX_OLEProperty::GetWideStringVector() const {
-    return WideStringsOf(value_);
-}
-
 // The stream header's 28 bytes, the format id, the section's offset; then the section, whose table must fit
 // it, and the values that its table points to.
 bool TFPX_OLEPropertySet::LoadSection() {
@@ -245,7 +241,7 @@ bool TFPX_OLEPropertySet::FindProperty(uint32_t id, std::unique_ptr<TFPX_OLEProp
     const uint32_t type = reader.U32();
     PropertyValue value;
     if (type > 0xFFFF || !ReadValue(reader, static_cast<uint16_t>(type), false, 0, &value)) return false;
-    *out = std::make_unique<TFPX_OLEProperty>(id, std::move(value));
+    *out = std::make_unique<TFPX_OLEProperty>(std::move(value));
     return true;
 }
 

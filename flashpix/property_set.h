@@ -51,9 +51,8 @@ protected:
 
 class TFPX_OLEProperty {
 public:
-    TFPX_OLEProperty(uint32_t id, PropertyValue value) : id_(id), value_(std::move(value)) {}
+    explicit TFPX_OLEProperty(PropertyValue value) : value_(std::move(value)) {}
 
-    uint32_t GetId() const { return id_; }
     uint32_t GetType() const { return value_.type; }
     const PropertyValue& value() const { return value_; }
 
@@ -70,12 +69,10 @@ public:
     const PropertyVector* GetVector() const { return std::get_if<PropertyVector>(&value_.value); }
     std::optional<std::vector<uint32_t>> GetWordVector() const;
     std::optional<std::vector<float>> GetFloatVector() const;
-    std::optional<std::vector<std::u16string>> GetWideStringVector() const;
 
 private:
     uint64_t Bits() const;
 
-    uint32_t id_;
     PropertyValue value_;
 };
 

@@ -59,8 +59,6 @@ public:
     Result error() const { return error_; }
     Result LoadTileTable();
     void SetJpegDecoder(TJPEGDECompressor* decoder) { jpegDecoder_ = decoder; }
-    uint32_t tilesPerRow() const { return tilesPerRow_; }
-    uint32_t tileRows() const { return tileRows_; }
 
     // Every tile of the record's range that meets its band. A JPEG tile that fails leaves a hole, and the
     // read goes on to answer kJPEGFailed at the end.
