@@ -1,6 +1,7 @@
 #include "tiff/entries.h"
 
 #include <cstring>
+#include <optional>
 
 namespace zv::tiff {
 namespace {

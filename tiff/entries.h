@@ -2,8 +2,6 @@
 // file through a FileBytes: the importer through its base's ReadData, the codec through its data source.
 #pragma once
 
-#include <optional>
-
 #include "frame/bytes/endian.h"
 #include "frame/owners.h"
 #include "tiff/field_types.h"
@@ -44,11 +42,6 @@ struct TagRecord {
 
     uint64_t ByteCount() const { return uint64_t(count) * valueSize; }
     bool IsInteger() const { return type == kShort || type == kLong; }
-    // A single inline SHORT or LONG, as most structural tags are.
-    std::optional<uint32_t> Single() const {
-        if (!present || !isInline || count != 1) return {};
-        return inlineValue;
-    }
 };
 
 // The tag's inline value, which is 0 for one that is not inline; `absent` for a missing tag.
