@@ -128,8 +128,8 @@ TEST_F(FlashPix, ReportsABrokenJPEGTile) {
     CompoundFile streams = FlashPixStreams({.image = Gradient(128, 64), .coding = Coding::kSharedJPEG});
     Data& data = streams.streams["Data Object Store 000001/Resolution 0001/Subimage 0000 Data"];
     const std::array<uint8_t, 5> frame{0xFF, 0xC0, 0x00, 0x11, 0x08};
-    const auto found = std::ranges::search(data, frame);
-    ASSERT_FALSE(found.empty());
+    const auto found = std::search(data.begin(), data.end(), frame.begin(), frame.end());
+    ASSERT_NE(found, data.end());
     found[4] = 3;
     Image drawn;
     EXPECT_EQ(Importer(kImporter, streams.Build()).Draw(&drawn), kBadImageData);

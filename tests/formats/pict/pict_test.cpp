@@ -82,9 +82,10 @@ TEST_F(PICT, CompressedImagesAreRecordedWithTheirData) {
     UseCodec("jpeg"_cc);
     const Data file = Exported(writer, source);
     // Opcode 0x8200, then the description of a JPEG image 68 bytes on.
-    const auto opcode = std::ranges::search(file, Data{0x82, 0x00});
-    ASSERT_NE(opcode.begin(), file.end());
-    const size_t at = opcode.begin() - file.begin() + 2 + 4 + 68;
+    const Data opcodeBytes{0x82, 0x00};
+    const auto opcode = std::search(file.begin(), file.end(), opcodeBytes.begin(), opcodeBytes.end());
+    ASSERT_NE(opcode, file.end());
+    const size_t at = opcode - file.begin() + 2 + 4 + 68;
     EXPECT_EQ(TextOf(Bytes(file).subspan(at + 4, 4)), "jpeg");
     EXPECT_TRUE(SameImage(Played(file), gradient, 8));
 }
@@ -100,7 +101,7 @@ TEST_F(PICT, CompressedDataIsRecordedAsItIsAlsoWhenItIsLoadedInPieces) {
     const OwnedDesc desc = NewDesc({.codecType = "jpeg"_cc, .width = 240, .height = 160, .depth = 24});
     ASSERT_OK(Call(writer, exporter::SetInputFile, &input, desc.Get()));
     const Data file = Exported(writer);
-    EXPECT_NE(std::ranges::search(file, jpeg).begin(), file.end());
+    EXPECT_NE(std::search(file.begin(), file.end(), jpeg.begin(), jpeg.end()), file.end());
     EXPECT_TRUE(SameImage(Played(file), ReadJPEG(jpeg)));
 }
 

@@ -248,7 +248,8 @@ TEST_F(Zvif, APaddedDescriptionPassesIntoAPictureWithoutItsPadding) {
     const OwnedInstance writer = Open(kExporterType, "PICT"_cc);
     ASSERT_OK(Call(writer, exporter::SetInputImporter, reader.instance.Get()));
     const Data file = Exported(writer);
-    EXPECT_EQ(std::ranges::search(file, Data(10, 0xEE)).begin(), file.end());
+    const Data run(10, 0xEE);
+    EXPECT_EQ(std::search(file.begin(), file.end(), run.begin(), run.end()), file.end());
 
     const OwnedHandle picture = HandleOf(Bytes(file).subspan(512));
     const OwnedOffscreen played = NewOffscreen(32, 24, 16);
@@ -276,7 +277,8 @@ TEST_F(Zvif, OnlyCompressedDataOtherThanPicturesPassesThrough) {
         ASSERT_OK(Call(writer, exporter::CanPassThrough, &passes));
         EXPECT_TRUE(passes);
         const auto holdsTheJPEGData = [&](const Data& file) {
-            return std::ranges::search(file, Bytes(jpeg).subspan(2, 200)).begin() != file.end();
+            const Bytes part = Bytes(jpeg).subspan(2, 200);
+            return std::search(file.begin(), file.end(), part.begin(), part.end()) != file.end();
         };
         EXPECT_TRUE(holdsTheJPEGData(Exported(writer)));
         ASSERT_OK(Call(writer, exporter::SetNoRecompress, false));
