@@ -159,5 +159,9 @@ int Run(int argc, char** argv) {
 }  // namespace zv::cli
 
 int main(int argc, char** argv) {
-    return zv::cli::Run(argc, argv);
+    try {
+        return zv::cli::Run(argc, argv);
+    } catch (const std::exception& problem) {  // from setting up the options, or out of memory
+        return zv::cli::Complain(problem, zv::cli::kExitFailed);
+    }
 }

@@ -151,6 +151,7 @@ WantedSize GetWantedSize(const Overview& overview, int descHeight, const HostMat
         };
         scale = std::max(std::hypot(entry(0, 0), entry(0, 1)), std::hypot(entry(1, 0), entry(1, 1)));
     }
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): not negative
     const auto wanted = static_cast<int64_t>(float(descHeight) * scale + 0.5F);
 
     int discarded = 0;

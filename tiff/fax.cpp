@@ -296,7 +296,6 @@ Result TIFFDecodeFaxStrip(DecodeContext& context, const Strip& strip) {
             isTwoDimensional = tag == 0;
             if (isTwoDimensional && !hasReference) return kBadImageData;
         }
-        afterEndOfLine = false;
         current.count = 0;
         if (end == RowEnd::kDone) {
             TRY(isTwoDimensional ? decoder.DecodeTwoDimensional(reference, current, &end)

@@ -117,10 +117,8 @@ Result DescribePixels(FileBytes& file, const Header& header, const Directory& di
                 const uint32_t b = bits.inlineValue;
                 if (OneOf(b, 1, 2, 4, 8)) {
                     out->depth = static_cast<DepthCode>(b == 1 ? 1 : 32 + b);
-                } else if (b == 12 && !isPlanar && compression == 1 && width % 2 == 0) {
-                    out->depth = 40;
-                    out->pixelFormat = kGrey16;
-                } else if (b == 16 && !isPlanar && !isPackBits) {
+                } else if ((b == 12 && !isPlanar && compression == 1 && width % 2 == 0) ||
+                           (b == 16 && !isPlanar && !isPackBits)) {
                     out->depth = 40;
                     out->pixelFormat = kGrey16;
                 } else {

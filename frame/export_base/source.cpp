@@ -62,7 +62,9 @@ Result PrepareSource(ExportBase& self, DepthCode depth, std::optional<Resolution
     } else if (!input.Pixels()) {
         TRY(RenderCompressedData(self, out->offscreen));
     }
-    out->pixels = out->offscreen ? out->offscreen->pixMap : *input.Pixels();
+    const PixMap* pixels = out->offscreen ? &out->offscreen->pixMap : input.Pixels();
+    if (!pixels) return kBadParameter;  // a renderer that answered kOk without an offscreen
+    out->pixels = *pixels;
     if (resolution) {
         out->pixels.horizRes = resolution->horizontal;
         out->pixels.vertRes = resolution->vertical;

@@ -74,6 +74,7 @@ struct Selector {
     static constexpr uint32_t argLayout = [] {
         uint32_t layout = 0xF0;
         [[maybe_unused]] int shift = 6;
+        // NOLINTNEXTLINE(bugprone-sizeof-expression): an argument that is a pointer takes a full slot
         ((layout |= std::min<uint32_t>(sizeof(Arguments), 3) << (shift += 2)), ...);
         return layout;
     }();

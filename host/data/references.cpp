@@ -21,13 +21,16 @@ Result HostAliasResolve(Handle alias, FileSpec* out) {
     return HostFileSpecFromPath(TextOf(ContentsOf(alias)), out);
 }
 
+// A handle reference holds the handle itself.
+constexpr size_t kHandleBytes = sizeof(Handle);  // NOLINT(bugprone-sizeof-expression): the pointer's size
+
 Result HostDataRefFromHandle(Handle data, Handle* out) {
-    return HostMemBlockFromBytes(std::bit_cast<std::array<uint8_t, sizeof(Handle)>>(data), out);
+    return HostMemBlockFromBytes(std::bit_cast<std::array<uint8_t, kHandleBytes>>(data), out);
 }
 
 Result HostDataRefResolveHandle(Handle reference, Handle* out) {
-    if (HostMemBlockSize(reference) != sizeof(Handle)) return kBadParameter;
-    std::memcpy(out, reference->data, sizeof(Handle));
+    if (HostMemBlockSize(reference) != kHandleBytes) return kBadParameter;
+    std::memcpy(out, reference->data, kHandleBytes);
     return *out ? kOk : kBadParameter;
 }
 

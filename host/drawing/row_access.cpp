@@ -137,6 +137,8 @@ uint8_t RowWriter::NearestIndex(ARGB color) const {
 }
 
 uint8_t RowWriter::IndexOf(ARGB color) {
+    // A map with a colour table has at most 8 bits a pixel.
+    // NOLINTNEXTLINE(clang-analyzer-core.UndefinedBinaryOperatorResult)
     if (isGrey_) return ((255 - Luma(color)) * ((1 << map_.pixelSize) - 1) + 127) / 255;
     color.alpha = 255;
     if (const uint16_t exact = exact_[FindExactSlot(color)]) return exact - 1;

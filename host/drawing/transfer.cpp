@@ -163,6 +163,8 @@ ARGB SampleBilinear(const PixMap& map, double x, double y) {
     const uint8_t* lower = y > top ? upper + map.rowBytes : upper;
     const int next = x > left ? 4 : 0;
     const auto sample = [&](int c) {
+        // Between 0 and 255, where adding a half rounds; lround would cost a call a sample.
+        // NOLINTNEXTLINE(bugprone-incorrect-roundings)
         return static_cast<uint8_t>(std::lerp(std::lerp(upper[c], upper[c + next], x - left),
                                               std::lerp(lower[c], lower[c + next], x - left), y - top) +
                                     0.5);
