@@ -216,6 +216,7 @@ Result RunDialog(CompressionDialog& self) {
     const auto codecs = OfferedCodecs(self);
     if (codecs.empty()) return kNoCodec;
     std::vector<std::string> codecNames;
+    codecNames.reserve(codecs.size());
     for (const auto& [type, name] : codecs) codecNames.push_back(name);
     OwnedDialog dialog;
     OwnedMenu codecMenu;

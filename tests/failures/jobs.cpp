@@ -22,7 +22,6 @@ namespace {
 
 using OwnedMovie = Owner<Movie, HostMovieDispose>;
 
-constexpr FourCC kCompressorType = "imco"_cc;
 constexpr FourCC kText = "TEXT"_cc;
 
 std::string FourCCText(FourCC code) {
@@ -102,7 +101,7 @@ JobRow ExportAnImporter() {
 }
 
 // The exporter passes the compressed data that an importer reads through; the file is what it made.
-JobRow PassThrough(FourCC subtype, FourCC importerSubtype, std::function<Data()> makeFile) {
+JobRow PassThrough(FourCC subtype, FourCC importerSubtype, const std::function<Data()>& makeFile) {
     return {"pass " + FourCCText(importerSubtype) + " data through to " + FourCCText(subtype), [=] {
                 auto file = std::make_shared<Data>(makeFile());
                 return Job([=](Data* made) {
@@ -122,7 +121,7 @@ JobRow PassThrough(FourCC subtype, FourCC importerSubtype, std::function<Data()>
 }
 
 // The importer describes the file, lists its metadata and draws it; the pixels are what it made.
-Job ImportJob(FourCC subtype, std::shared_ptr<Data> file) {
+Job ImportJob(FourCC subtype, const std::shared_ptr<Data>& file) {
     return [subtype, file](Data* made) {
         OwnedHandle data;
         OwnedHandle reference;
@@ -160,7 +159,7 @@ JobRow ImportFlashPix() {
 }
 
 // A description and its data, decompressed through the loading procedure in the smallest bands.
-Job DecompressJob(std::shared_ptr<Described> input) {
+Job DecompressJob(const std::shared_ptr<Described>& input) {
     return [input](Data* made) {
         HostTestControls().forcesDataLoading = true;
         HostTestControls().smallestBands = true;

@@ -17,6 +17,7 @@ protected:
 
 TEST_P(Threads, MakeWhatOneThreadMakes) {
     std::vector<Job> jobs;
+    jobs.reserve(kThreads);
     for (int i = 0; i < kThreads; ++i) jobs.push_back(GetParam().prepare());
     Data wanted;
     ASSERT_OK(jobs.front()(&wanted));
@@ -26,6 +27,7 @@ TEST_P(Threads, MakeWhatOneThreadMakes) {
     std::vector<std::vector<Result>> results(kThreads, std::vector<Result>(kRounds, kOk));
     {
         std::vector<std::jthread> threads;
+        threads.reserve(kThreads);
         for (int i = 0; i < kThreads; ++i) {
             threads.emplace_back([&jobs, &made, &results, i] {
                 for (int round = 0; round < kRounds; ++round) results[i][round] = jobs[i](&made[i][round]);

@@ -7,7 +7,7 @@ namespace {
 
 using Imaging = HostTest;
 
-Image Copied(const Image& source, Image under, GraphicsMode mode = GraphicsMode::kCopy) {
+Image Copied(const Image& source, const Image& under, GraphicsMode mode = GraphicsMode::kCopy) {
     const OwnedOffscreen from = OffscreenOf(source), to = OffscreenOf(under);
     Must(HostDrawCopyPixels(from->pixMap, to->pixMap, from->portRect, to->portRect, mode));
     return ImageOf(to->pixMap);

@@ -9,7 +9,7 @@ CommandTest::Outcome CommandTest::Run(const std::string& arguments) {
         "cd '" + TempPath("") + "' && '" ZV_COMMAND_PATH "' " + arguments + " >.output 2>.errors";
     const int status = std::system(line.c_str());
     const auto take = [&](const char* name) {
-        const std::string text(TextOf(Get(name)));
+        std::string text(TextOf(Get(name)));
         std::filesystem::remove(TempPath(name));
         return text;
     };

@@ -36,6 +36,7 @@ Data ReadPNGRows(Bytes file, bool asARGB, int* width, int* height) {
     const size_t rowBytes = png_get_rowbytes(png, info);
     Data bytes(rowBytes * *height);
     std::vector<png_bytep> rows;
+    rows.reserve(*height);
     for (int y = 0; y < *height; ++y) rows.push_back(&bytes[y * rowBytes]);
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);

@@ -83,6 +83,7 @@ Pack BuildPack(const PackContents& contents) {
 
     pack.section4Base = data.size();
     std::vector<std::pair<uint16_t, std::vector<int>>> rows;
+    rows.reserve(1025);
     for (int row = 0; row < 1024; ++row) rows.emplace_back(row << 1, Codes(contents, Run::k4Base, 1536, row));
     rows.emplace_back(1024 << 1, std::vector<int>(64));
     std::vector<uint16_t> sectors;

@@ -477,7 +477,7 @@ TEST_F(TIFFReading, TwelveBitGreyKeepsItsLowBitsInSixteen) {
 }
 
 TEST_F(TIFFReading, AResolutionWithAZeroPartIsAbsent) {
-    const auto resolution = [&](std::vector<uint32_t> x, uint32_t unit) {
+    const auto resolution = [&](const std::vector<uint32_t>& x, uint32_t unit) {
         const Data file = Grey().Entry(282, 5, x).Entry(283, 5, {150, 1}).Short(296, unit).Build();
         return Importer(kImporter, file).Desc();
     };
