@@ -6,6 +6,6 @@
 namespace zv::cli {
 
 // Throws WrongUsage for an option or a value that the exporter does not take.
-void ApplyExportOptions(ComponentInstance exporter, const ConvertOptions& options);
+void ApplyExportOptions(ComponentInstance instance, const ConvertOptions& options);
 
 }  // namespace zv::cli

@@ -53,6 +53,7 @@ Result FPX_CDOpen(FPX_CD& self, ComponentInstance) {
 
 // The data's size is what it is: nothing is written.
 Result FPX_CDCompressedImageSize(FPX_CD&, ImageDescHandle, const uint8_t*, int32_t, const DataLoadHook*,
+                                 // NOLINTNEXTLINE(readability-non-const-parameter): the selector's type
                                  uint32_t* size) {
     return size ? kOk : kBadParameter;
 }

@@ -28,7 +28,7 @@ struct PhotoshopHeader {
 };
 
 // Nothing unless the bytes begin with the signature and version 1.
-std::optional<PhotoshopHeader> ReadPhotoshopHeader(Bytes header);
+std::optional<PhotoshopHeader> ReadPhotoshopHeader(Bytes bytes);
 
 // Positions count from the start of the importer's data.
 struct PhotoshopLayerRecord {

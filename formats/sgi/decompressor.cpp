@@ -88,7 +88,7 @@ Result DecodeGrey(SGI_CD& self, PixelRows rows, int from, int to) {
 }
 
 Result AllocatePlanes(SGI_CD& self, size_t bandRows) {
-    if (self.planes.size() != 0) return kOk;
+    if (!self.planes.empty()) return kOk;
     return AllocateWorkRows(self.planes, size_t(self.width) * self.channels, bandRows, &self.planeRows);
 }
 

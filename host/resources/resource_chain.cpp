@@ -103,6 +103,8 @@ void HostCompCloseResFile(ResourceFile file) {
 
 Result HostResGet(FourCC type, ResourceId id, Handle* out) {
     *out = nullptr;
+    // The newest first. clang 14 cannot build std::views::reverse with this standard library.
+    // NOLINTNEXTLINE(modernize-loop-convert)
     for (auto file = openFiles.rbegin(); file != openFiles.rend(); ++file) {
         if (file->id > currentFile) continue;
         if (const Result result = CopyResource(file->set, type, id, out); result != kResourceMissing)

@@ -67,7 +67,7 @@ struct FlashPixInput {
 // The file, and its levels, smallest first: each the even pixels of the next.
 Data FlashPixFile(const FlashPixInput& input, std::vector<Image>* levels = nullptr,
                   CompoundFile::Layout* layout = nullptr);
-CompoundFile FlashPixStreams(const FlashPixInput& input, std::vector<Image>* levels = nullptr);
+CompoundFile FlashPixStreams(const FlashPixInput& input, std::vector<Image>* out = nullptr);
 
 // A 64x64 JPEG tile and the tables it leaves out, each a whole stream. Colour is coded as YCbCr made from
 // RGB, or with `asStored` the channels as they are; four channels put the opacity last.

@@ -8,8 +8,6 @@
 namespace zv::test {
 namespace {
 
-using testing::ElementsAre;
-
 struct Segment {
     uint8_t marker = 0;
     Data payload;  // without the length; a scan's entropy-coded data follows its header
