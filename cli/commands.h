@@ -36,12 +36,12 @@ struct TextOptions {
     std::optional<uint32_t> timeScale;
 };
 
-void Convert(const ConvertOptions& options);
 struct FrameOptions {
     std::string input;
     std::string output;
 };
 
+void Convert(const ConvertOptions& options);
 void ConvertText(const TextOptions& options);
 void ConvertFrame(const FrameOptions& options);
 void PrintInfo(const std::string& path, std::optional<uint32_t> image);

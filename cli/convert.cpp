@@ -55,6 +55,7 @@ void Export(ComponentInstance writer, const ConvertOptions& options) {
 
 void ConvertFromImporter(ComponentInstance writer, const ConvertOptions& options) {
     const OwnedInstance source = OpenImporter(options.input, options.image);
+    // A header that the importer cannot read fails here, in the input's name, before any output is made.
     HostRect bounds;
     Check(Call(source, importer::GetFullBounds, &bounds), options.input);
     if (options.scale) Check(Scale(source, *options.scale), options.input);
