@@ -268,6 +268,39 @@ Result CheckCompression(const Directory& directory, Modes modes, uint32_t compre
     }
 }
 
+// The directory of the current image, which is the index-th in the file.
+Result ReadCurrentDirectory(const ImportTIFF& self, ImportWindow& file, Header* header, uint32_t* index,
+                            Directory* directory) {
+    TRY(file.Open());
+    TRY(ReadHeader(file, header));
+    TRY(CurrentImageIndex(self, index));
+    uint32_t offset = 0;
+    TRY(SkipDirectories(file, *header, *index - 1, kBadParameter, &offset));
+    return ReadDirectory(file, *header, offset, UINT16_MAX, directory);
+}
+
+// What the request asks for beside the pixels' description: colour table, resolution, metadata, profile.
+Result ReadRequested(ImportWindow& file, const Header& header, const Directory& directory, uint32_t index,
+                     const ParseRequest& request, ParsedImage* out) {
+    if (request.wantsColorTable && Inline(directory[kPhotometric], 0) == 3 && directory.Has(kColorMap) &&
+        out->depth >= 1 && out->depth <= 8) {
+        TRY(ReadColorTable(file, header, directory[kColorMap], out->depth, out->colorTable));
+    }
+    constexpr Fixed kCentimetresPerInch = 0x28A3D;  // 2.54
+    const Fixed unit = Inline(directory[kResolutionUnit], 2) == 3 ? kCentimetresPerInch : kFixedOne;
+    if (request.wantsResolution && directory.Has(kXResolution)) {
+        TRY(ReadResolution(file, header, directory[kXResolution], unit, &out->resolution.horizontal));
+    }
+    if (request.wantsResolution && directory.Has(kYResolution)) {
+        TRY(ReadResolution(file, header, directory[kYResolution], unit, &out->resolution.vertical));
+    }
+    if (request.metadata) TRY(TIFFDirectoryToUserData(file, header, directory, index, request.metadata));
+    if (request.wantsProfile && directory.Has(kInterColorProfile)) {
+        TRY(TIFFReadTagBytes(file, directory[kInterColorProfile], out->profile));
+    }
+    return kOk;
+}
+
 }  // namespace
 
 Result TIFFParseDirectory(const ImportTIFF& self, const ParseRequest& request, ParsedImage* out) {
@@ -276,15 +309,10 @@ Result TIFFParseDirectory(const ImportTIFF& self, const ParseRequest& request, P
     const Modes modes{.isMetadata = request.metadata != nullptr,
                       .isRelaxed = request.metadata != nullptr || (flags & kRelaxedFlag) != 0};
     ImportWindow file(self);
-    TRY(file.Open());
     Header header;
-    TRY(ReadHeader(file, &header));
     uint32_t index = 1;
-    TRY(CurrentImageIndex(self, &index));
-    uint32_t offset = 0;
-    TRY(SkipDirectories(file, header, index - 1, kBadParameter, &offset));
     Directory directory;
-    TRY(ReadDirectory(file, header, offset, UINT16_MAX, &directory));
+    TRY(ReadCurrentDirectory(self, file, &header, &index, &directory));
 
     TRY(CheckEntries(directory, modes));
     const uint32_t width = Inline(directory[kImageWidth], 0);
@@ -324,23 +352,7 @@ Result TIFFParseDirectory(const ImportTIFF& self, const ParseRequest& request, P
         out->planar = 1;
     }
     TRY(CheckSampleFormat(file, header, directory));
-
-    if (request.wantsColorTable && Inline(directory[kPhotometric], 0) == 3 && directory.Has(kColorMap) &&
-        out->depth >= 1 && out->depth <= 8) {
-        TRY(ReadColorTable(file, header, directory[kColorMap], out->depth, out->colorTable));
-    }
-    const Fixed unit = Inline(directory[kResolutionUnit], 2) == 3 ? 0x28A3D : kFixedOne;
-    if (request.wantsResolution && directory.Has(kXResolution)) {
-        TRY(ReadResolution(file, header, directory[kXResolution], unit, &out->resolution.horizontal));
-    }
-    if (request.wantsResolution && directory.Has(kYResolution)) {
-        TRY(ReadResolution(file, header, directory[kYResolution], unit, &out->resolution.vertical));
-    }
-    if (modes.isMetadata) TRY(TIFFDirectoryToUserData(file, header, directory, index, request.metadata));
-    if (request.wantsProfile && directory.Has(kInterColorProfile)) {
-        TRY(TIFFReadTagBytes(file, directory[kInterColorProfile], out->profile));
-    }
-    return kOk;
+    return ReadRequested(file, header, directory, index, request, out);
 }
 
 }  // namespace zv::tiff
