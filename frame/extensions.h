@@ -19,7 +19,7 @@ Result AddWordExtension(ImageDescHandle desc, FourCC type, Words... words) {
     return HostImgDescAddExtension(desc, payload, type);
 }
 
-// Nothing when the description lacks the extension, or the extension that word.
+// The extension's word at `index`, or nothing when the description lacks the extension or it is shorter.
 inline std::optional<uint32_t> GetWordExtension(ImageDescHandle desc, FourCC type, size_t index = 0) {
     Bytes payload;
     if (HostImgDescGetExtension(desc, type, &payload) != kOk || payload.size() / 4 <= index) return {};

@@ -1,4 +1,4 @@
-// The strip decoders for uncompressed and PackBits data (TIFF 6.0, sections 9 and 13).
+// The strip decoders for uncompressed data, YCbCr included (TIFF 6.0, section 21), and PackBits (section 9).
 #include "tiff/decoding.h"
 
 namespace zv::tiff {
