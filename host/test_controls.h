@@ -42,8 +42,8 @@ struct TestControls {
 TestControls& HostTestControls();
 
 struct LiveCounts {
-    std::atomic<size_t> blocks =
-        0;  // handles, fixed blocks, and the records behind regions, dialogs and so on
+    // Handles, fixed blocks, and the records behind regions, dialogs and so on.
+    std::atomic<size_t> blocks = 0;
     std::atomic<size_t> bytes = 0;
     std::atomic<size_t> sharedHeapBytes = 0;
     std::atomic<size_t> instances = 0;
