@@ -10,8 +10,8 @@ bool FilterEvent(Dialog dialog, const DialogEvent* event, int16_t* item) {
     return client && *client && (*client)(dialog, event, item);
 }
 
-}  // namespace
-
+// The standard filter, then the caller's. The window's reference value points to the caller's filter: for an
+// exporter's dialog a CallbackPair<ClientFilterProc>, for a codec's a ModalFilterProc.
 bool ExportDialogFilter(Dialog dialog, const DialogEvent* event, int16_t* item) {
     return FilterEvent<CallbackPair<ClientFilterProc>>(dialog, event, item);
 }
@@ -19,6 +19,8 @@ bool ExportDialogFilter(Dialog dialog, const DialogEvent* event, int16_t* item) 
 bool TIFF_CDSettingsDialogFilter(Dialog dialog, const DialogEvent* event, int16_t* item) {
     return FilterEvent<ModalFilterProc>(dialog, event, item);
 }
+
+}  // namespace
 
 void ToggleCheckBox(Dialog dialog, int item) {
     HostDlgSetValue(dialog, item, !HostDlgGetValue(dialog, item));

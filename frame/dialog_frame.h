@@ -7,11 +7,6 @@
 
 namespace zv {
 
-// The standard filter, then the caller's. The window's reference value points to the caller's filter: for the
-// first a CallbackPair<ClientFilterProc>, for the second a ModalFilterProc.
-bool ExportDialogFilter(Dialog dialog, const DialogEvent* event, int16_t* item);
-bool TIFF_CDSettingsDialogFilter(Dialog dialog, const DialogEvent* event, int16_t* item);
-
 void ToggleCheckBox(Dialog dialog, int item);
 
 // The standard filter, and then typing anything but digits goes nowhere: for dialogs whose fields take
@@ -26,7 +21,8 @@ Result SelectOrAppend(Dialog dialog, int item, ResourceId menuId, std::string_vi
 // Open it, set its controls, run it, and on success read the controls back.
 class DialogFrame {
 public:
-    // For an exporter and for a codec, with the filter that their SettingsDialog was given.
+    // For an exporter, with the filter that its SettingsDialog was given; for a codec or a movie component,
+    // with the filter that it was given or one of its own.
     DialogFrame(ClientFilterProc filter, void* refCon);
     explicit DialogFrame(ModalFilterProc filter = nullptr);
 
