@@ -68,8 +68,26 @@ TMS_OLEHeader::TMS_OLEHeader(std::unique_ptr<TBasicSpooler> spooler) : spooler_(
     if (!std::ranges::equal(signature, kSignature) && !std::ranges::equal(signature, kEarlySignature)) {
         Raise(kBrokenFile);
     }
+    ReadHeaderFields(bytes);
+    directory_ = std::make_unique<SectorChain>(directoryStart_, false);
 
-    ByteReader reader(bytes, std::endian::little);
+    // Every table is compared with the sectors that the data holds before it is allocated.
+    const uint32_t sectors = spooler_->SectorCount();
+    LoadDifat(sectors);
+    if (fatSectors_ > 0) {
+        if (fatSectors_ > sectors) Raise(kBrokenFile);
+        RaiseOnFailure(fat_.Allocate(size_t{fatSectors_} * kWordsPerSector));
+        RaiseOnFailure(fatLoaded_.AllocateZeroed(fatSectors_));
+    }
+    LoadMiniFat(sectors);
+
+    const DirectoryRecord root = ReadEntry(0);
+    miniStream_ = std::make_unique<SectorChain>(root.startSector, false);
+    miniStreamSize_ = root.size;
+}
+
+void TMS_OLEHeader::ReadHeaderFields(Bytes header) {
+    ByteReader reader(header, std::endian::little);
     reader.SeekTo(30);
     const uint16_t sectorShift = reader.U16();
     const uint16_t miniSectorShift = reader.U16();
@@ -86,43 +104,34 @@ TMS_OLEHeader::TMS_OLEHeader(std::unique_ptr<TBasicSpooler> spooler) : spooler_(
         headerDifat_.push_back(reader.U32());
     // A mini sector larger than a sector is refused when the mini stream is read.
     miniSectorSize_ = miniSectorShift <= 16 ? 1u << miniSectorShift : 1u << 16;
-
     if (spooler_->SetSectorShift(sectorShift) != kOk) Raise(kBrokenFile);
-    directory_ = std::make_unique<SectorChain>(directoryStart_, false);
+}
 
-    // Every table is compared with the sectors that the data holds before it is allocated.
-    const uint32_t sectors = spooler_->SectorCount();
-    if (difatSectors_ > 0) {
-        if (difatSectors_ > sectors) Raise(kBrokenFile);
-        RaiseOnFailure(difat_.Allocate(size_t{difatSectors_} * (kWordsPerSector - 1)));
-        uint32_t sector = difatStart_;
-        for (uint32_t i = 0; i < difatSectors_; ++i) {
-            ByteReader words({SectorData(sector), kSectorSize}, std::endian::little);
-            for (uint32_t k = 0; k + 1 < kWordsPerSector; ++k)
-                difat_[i * (kWordsPerSector - 1) + k] = words.U32();
-            sector = words.U32();
-        }
+// The FAT sector numbers beyond those in the header: each DIFAT sector holds 127 and then the next's number.
+void TMS_OLEHeader::LoadDifat(uint32_t sectors) {
+    if (difatSectors_ == 0) return;
+    if (difatSectors_ > sectors) Raise(kBrokenFile);
+    RaiseOnFailure(difat_.Allocate(size_t{difatSectors_} * (kWordsPerSector - 1)));
+    uint32_t sector = difatStart_;
+    for (uint32_t i = 0; i < difatSectors_; ++i) {
+        ByteReader words({SectorData(sector), kSectorSize}, std::endian::little);
+        for (uint32_t k = 0; k + 1 < kWordsPerSector; ++k)
+            difat_[i * (kWordsPerSector - 1) + k] = words.U32();
+        sector = words.U32();
     }
-    if (fatSectors_ > 0) {
-        if (fatSectors_ > sectors) Raise(kBrokenFile);
-        RaiseOnFailure(fat_.Allocate(size_t{fatSectors_} * kWordsPerSector));
-        RaiseOnFailure(fatLoaded_.AllocateZeroed(fatSectors_));
-    }
-    if (miniFatSectors_ > 0) {
-        if (miniFatSectors_ > sectors) Raise(kBrokenFile);
-        RaiseOnFailure(miniFat_.Allocate(size_t{miniFatSectors_} * kWordsPerSector));
-        SectorChain chain(miniFatStart_, false);
-        for (uint32_t i = 0; i < miniFatSectors_; ++i) {
-            const uint32_t sector = chain.At(*this, i);
-            if (sector == kEndOfChain) Raise(kBrokenFile);
-            ByteReader words({SectorData(sector), kSectorSize}, std::endian::little);
-            for (uint32_t k = 0; k < kWordsPerSector; ++k) miniFat_[i * kWordsPerSector + k] = words.U32();
-        }
-    }
+}
 
-    const DirectoryRecord root = ReadEntry(0);
-    miniStream_ = std::make_unique<SectorChain>(root.startSector, false);
-    miniStreamSize_ = root.size;
+void TMS_OLEHeader::LoadMiniFat(uint32_t sectors) {
+    if (miniFatSectors_ == 0) return;
+    if (miniFatSectors_ > sectors) Raise(kBrokenFile);
+    RaiseOnFailure(miniFat_.Allocate(size_t{miniFatSectors_} * kWordsPerSector));
+    SectorChain chain(miniFatStart_, false);
+    for (uint32_t i = 0; i < miniFatSectors_; ++i) {
+        const uint32_t sector = chain.At(*this, i);
+        if (sector == kEndOfChain) Raise(kBrokenFile);
+        ByteReader words({SectorData(sector), kSectorSize}, std::endian::little);
+        for (uint32_t k = 0; k < kWordsPerSector; ++k) miniFat_[i * kWordsPerSector + k] = words.U32();
+    }
 }
 
 uint32_t TMS_OLEHeader::MaxChain(bool isMini) const {

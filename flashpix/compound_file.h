@@ -74,6 +74,12 @@ public:
     void Rewind() { cachedData_ = nullptr; }
 
 private:
+    // The constructor's steps: the header's fields, then the tables, each checked against the sectors there
+    // are.
+    void ReadHeaderFields(Bytes header);
+    void LoadDifat(uint32_t sectors);
+    void LoadMiniFat(uint32_t sectors);
+
     uint32_t FatSectorNumber(uint32_t index);
 
     std::unique_ptr<TBasicSpooler> spooler_;
