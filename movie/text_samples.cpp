@@ -217,6 +217,27 @@ void ClearSampleFlags(EatText& self) {
     self.highlightColorGiven = false;
 }
 
+// A sample without text holds one space, a unit of UTF-16 in wide text.
+void PutBlank(const EatText& self, TextImport& import) {
+    const std::array<uint8_t, 2> space = import.wide && self.encoding != kUnicodeEncoding
+                                             ? std::array<uint8_t, 2>{' ', 0}
+                                             : std::array<uint8_t, 2>{0, ' '};
+    const Bytes blank = import.wide ? Bytes(space) : Bytes(space).last(1);
+    std::memcpy(import.buffer->data, blank.data(), blank.size());
+    import.length = blank.size();
+}
+
+// The sample's text in a record laid out in the track's width less 4, to measure its height.
+Result NewTextRecord(const TextImport& import, Owner<StyledText, HostEditDispose>& record) {
+    Fixed trackWidth = 0;
+    HostTrackGetDimensions(import.track, &trackWidth, nullptr);
+    if (HostEditNew(HostRect::OfSize(std::max((trackWidth >> 16) - 4, 1), kMaxCoordinate),
+                    HostRect::Of(-100, -100, -99, -99), record.Out()) != kOk)
+        return kOutOfMemory;
+    const Bytes text = ContentsOf(import.buffer).first(std::min(import.length, kRecordTextLimit));
+    return HostEditSetText(record, text) == kOk ? kOk : kOutOfMemory;
+}
+
 }  // namespace
 
 Result EmitSample(EatText& self, TextImport& import, TimeValue duration, bool* stop) {
@@ -229,28 +250,13 @@ Result EmitSample(EatText& self, TextImport& import, TimeValue duration, bool* s
         import.length = 0;
         return kOk;
     }
-    if (import.length == 0) {
-        const std::array<uint8_t, 2> space = import.wide && self.encoding != kUnicodeEncoding
-                                                 ? std::array<uint8_t, 2>{' ', 0}
-                                                 : std::array<uint8_t, 2>{0, ' '};
-        const Bytes blank = import.wide ? Bytes(space) : Bytes(space).last(1);
-        std::memcpy(import.buffer->data, blank.data(), blank.size());
-        import.length = blank.size();
-    }
+    if (import.length == 0) PutBlank(self, import);
     const bool utf8 = import.descriptor && self.encoding == kUnicodeEncoding;
     if (utf8) TRY(ToUTF16(self, import));
     if (import.wide) TRY(MarkUnits(self, import));
 
-    // Laid out in the track's width less 4, to measure its height.
     Owner<StyledText, HostEditDispose> record;
-    Fixed trackWidth = 0;
-    HostTrackGetDimensions(import.track, &trackWidth, nullptr);
-    if (HostEditNew(HostRect::OfSize(std::max((trackWidth >> 16) - 4, 1), kMaxCoordinate),
-                    HostRect::Of(-100, -100, -99, -99), record.Out()) != kOk)
-        return kOutOfMemory;
-    if (HostEditSetText(record, ContentsOf(import.buffer).first(std::min(import.length, kRecordTextLimit))) !=
-        kOk)
-        return kOutOfMemory;
+    TRY(NewTextRecord(import, record));
     TRY(SetStyles(self, record));
     const TextSampleDescription* held = TextDescriptionOf(self.sampleDescription);
     const HostRGB background = held ? held->background : import.background;
