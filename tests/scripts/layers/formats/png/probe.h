@@ -1,0 +1,6 @@
+#pragma once
+
+#include <openjpeg.h>
+
+#include "formats/bmp/file.h"
+#include "frame/settings.h"
