@@ -11,7 +11,7 @@ Result HostSysGetAttribute(FourCC attribute, uint32_t* out);
 // A new container whose root holds the preference's value as the atom 'pref' (id 1); kItemMissing when unset.
 Result HostMovieGetPreference(std::string_view name, AtomContainer* out);
 
-// Calls nest.
+// A user of the movie services enters them once and exits once, when it closes; the calls nest.
 Result HostMovieEnter();
 void HostMovieExit();
 
