@@ -76,7 +76,10 @@ void AddConvert(CLI::App& app, ConvertOptions& options) {
     CLI::Option* keep = command.add_flag("--keep-compressed", options.keepCompressed,
                                          "Keep the input's compressed data if possible");
     command.add_flag("--recompress", options.recompress, "Always compress afresh")->excludes(keep);
-    command.add_option("--codec", options.codec, "The codec of the data inside a PICT or zvif file")
+    command
+        .add_option(
+            "--codec", options.codec,
+            "The codec inside a PICT or zvif file; compressed input passes through unless --recompress")
         ->type_name("CODE")
         ->check(CLI::Validator(
             [](const std::string& code) {
