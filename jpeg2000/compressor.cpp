@@ -6,7 +6,7 @@
 #include "jpeg2000/boxes.h"
 #include "jpeg2000/encoder.h"
 #include "jpeg2000/options.h"
-#include "jpeg2000/version.h"
+#include "jpeg2000/shared.h"
 
 namespace zv::jp2 {
 namespace {

@@ -12,7 +12,7 @@
 #include "jpeg2000/drawing.h"
 #include "jpeg2000/options.h"
 #include "jpeg2000/overview.h"
-#include "jpeg2000/version.h"
+#include "jpeg2000/shared.h"
 
 namespace zv::jp2 {
 namespace {

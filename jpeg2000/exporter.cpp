@@ -10,7 +10,7 @@
 #include "frame/host/data.h"
 #include "jpeg2000/boxes.h"
 #include "jpeg2000/options.h"
-#include "jpeg2000/version.h"
+#include "jpeg2000/shared.h"
 
 namespace zv::jp2 {
 namespace {

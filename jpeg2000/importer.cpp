@@ -5,7 +5,7 @@
 #include "frame/host/imaging.h"
 #include "frame/importer_support.h"
 #include "jpeg2000/boxes.h"
-#include "jpeg2000/version.h"
+#include "jpeg2000/shared.h"
 
 namespace zv::jp2 {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "frame/bytes/reader.h"
 #include "jpeg2000/boxes.h"
-#include "jpeg2000/version.h"
+#include "jpeg2000/shared.h"
 
 namespace zv::jp2 {
 namespace {

@@ -1,6 +1,6 @@
 // The fast path: each tile is decoded at the level asked for and written straight into the host's buffer.
 #include "jpeg2000/drawing.h"
-#include "jpeg2000/version.h"
+#include "jpeg2000/shared.h"
 
 namespace zv::jp2 {
 namespace {
