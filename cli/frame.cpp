@@ -19,7 +19,7 @@ void ConvertFrame(const FrameOptions& options) {
     } else if (extension == "pct" || extension == "pict") {
         writerType = "PICT"_cc;
     } else {
-        throw WrongUsage(options.output + ": the output's extension must be one of .bmp .pct");
+        throw WrongUsage(options.output + ": the output's extension must be one of .bmp .pct .pict");
     }
 
     const OwnedMovie movie = NewMovie(kMovieTimeScale, options.input);

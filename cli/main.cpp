@@ -121,7 +121,9 @@ void AddFrame(CLI::App& app, FrameOptions& options) {
     CLI::App& command = AddCommand(app, "frame", "Read a picture into a video track and write its frame out",
                                    [&] { ConvertFrame(options); });
     command.add_option("IN", options.input, "The picture file to read")->required()->type_name("");
-    command.add_option("OUT", options.output, "The .bmp or .pct file to write")->required()->type_name("");
+    command.add_option("OUT", options.output, "The .bmp, .pct or .pict file to write")
+        ->required()
+        ->type_name("");
 }
 
 int Complain(const std::exception& problem, int status) {
