@@ -34,6 +34,12 @@ mode_t PermissionsFor(const std::string& path) {
     return 0666 & ~mask;
 }
 
+FileSpec FileSpecOf(const std::string& path) {
+    FileSpec file;
+    Check(HostFileSpecFromPath(path, &file), path);
+    return file;
+}
+
 }  // namespace
 
 std::string ExtensionOf(const std::string& path) {
@@ -41,12 +47,6 @@ std::string ExtensionOf(const std::string& path) {
     for (char& character : extension)
         character = static_cast<char>(std::tolower(static_cast<uint8_t>(character)));
     return extension.erase(0, 1);
-}
-
-FileSpec FileSpecOf(const std::string& path) {
-    FileSpec file;
-    Check(HostFileSpecFromPath(path, &file), path);
-    return file;
 }
 
 OwnedHandle AliasOf(const std::string& path) {

@@ -10,7 +10,6 @@ namespace zv::cli {
 // In lower case, without the dot.
 std::string ExtensionOf(const std::string& path);
 
-FileSpec FileSpecOf(const std::string& path);
 OwnedHandle AliasOf(const std::string& path);
 OwnedHandle ReadWholeFile(const std::string& path);
 
