@@ -70,9 +70,10 @@ void AddConvert(CLI::App& app, ConvertOptions& options) {
                     "The compression: none or packbits (TIFF), lossless or lossy (JP2)")
         ->type_name("NAME")
         ->check(CLI::IsMember({"none", "packbits", "lossless", "lossy"}));
-    command.add_flag("--little-endian", options.littleEndian, "Write the bytes little-endian (TIFF, JPEG)");
+    command.add_flag("--little-endian", options.littleEndian,
+                     "Write the bytes little-endian (TIFF, and the Exif data of JPEG)");
     command.add_flag("--exif", options.exif, "Write the Exif and GPS metadata (TIFF, JPEG)");
-    command.add_flag("--thumbnail", options.thumbnail, "Add a thumbnail (TIFF, JPEG)");
+    command.add_flag("--thumbnail", options.thumbnail, "Add a thumbnail (TIFF; JPEG with --exif)");
     CLI::Option* keep = command.add_flag("--keep-compressed", options.keepCompressed,
                                          "Keep the input's compressed data if possible");
     command.add_flag("--recompress", options.recompress, "Always compress afresh")->excludes(keep);
