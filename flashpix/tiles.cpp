@@ -157,8 +157,6 @@ TSubImageObject::TSubImageObject(TFPX_OLEStorage* source, uint32_t level, const 
         error_ = kWrongSize;
         return;
     }
-    width_ = width;
-    height_ = height;
     tilesPerRow_ = (width + kTileSide - 1) / kTileSide;
     tileRows_ = (height + kTileSide - 1) / kTileSide;
     tileCount_ = tilesPerRow_ == 0 || tileRows_ == 0 ? 0 : tileCount;

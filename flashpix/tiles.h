@@ -79,8 +79,6 @@ private:
     };
 
     Result error_ = kOk;
-    uint32_t width_ = 0;
-    uint32_t height_ = 0;
     uint32_t tileCount_ = 0;
     uint32_t tableOffset_ = 0;
     uint32_t tileRows_ = 0;
