@@ -146,119 +146,152 @@ constexpr std::array<uint32_t, 9> kGreyMultiplier{0, 0xFFFFFF, 0x555555, 0, 0x11
 constexpr std::array<uint32_t, 9> kAlphaMultiplier{0, 0xFF000000, 0x55000000, 0,         0x11000000,
                                                    0, 0,          0,          0x01000000};
 
+// What each choice of a pixel path reads: the file, and BitsPerSample, which a bilevel image may leave out.
+struct PathSource {
+    FileBytes& file;
+    const Header& header;
+    const Directory& directory;
+    TagRecord bits;
+};
+
+uint32_t SixteenBitFlag(PixelFormat destination, PixelFormat path) {
+    return destination == path ? kSixteenBitDestination : 0u;
+}
+
+Result ChooseGreyPath(const PathSource& source, PixelFormat destination, Image& image) {
+    const TagRecord& bits = source.bits;
+    RowFormat& format = image.format;
+    if (!bits.present || !bits.isInline) return kBadImageData;
+    switch (bits.inlineValue) {
+        case 1:
+        case 2:
+        case 4:
+        case 8: format.path = static_cast<PixelPath>(bits.inlineValue); return kOk;
+        case 12:
+            if (image.compression != 1) return kUnsupportedFeature;
+            format.path = kPathGrey12;
+            format.flags |= SixteenBitFlag(destination, kGrey16);
+            return kOk;
+        case 16:
+            format.path = kPathGrey16;
+            format.flags |= SixteenBitFlag(destination, kGrey16);
+            return kOk;
+        default: return kUnsupportedFeature;
+    }
+}
+
+Result ChooseGreyAlphaPath(const PathSource& source, PixelFormat destination, Image& image) {
+    RowFormat& format = image.format;
+    std::array<uint32_t, 4> values;
+    TRY(ReadBits(source.file, source.header, source.bits, 2, &values));
+    if (values[0] != values[1]) return kUnsupportedFeature;
+    TRY(CheckExtraSamples(source.directory));
+    const uint32_t b = values[0];
+    if (b == 16) {
+        if (image.isPlanar) return kUnsupportedFeature;
+        format.path = kPathGreyAlpha16;
+        format.flags |= SixteenBitFlag(destination, kAlphaGrey16);
+        return kOk;
+    }
+    if (!OneOf(b, 1, 2, 4, 8)) return kUnsupportedFeature;
+    const uint32_t flip = format.photometric == kWhiteIsZero ? 0xFFFFFF : 0;
+    image.steps[0] = {b, kGreyMultiplier[b], flip, 0, image.isPlanar ? 1u : 0u};
+    image.steps[1] = {b, kAlphaMultiplier[b], 0, 0x00FFFFFF, 1};
+    format.steps = std::span(image.steps);
+    return kOk;
+}
+
+Result ChooseRGBPath(const PathSource& source, PixelFormat destination, Image& image) {
+    const TagRecord& bits = source.bits;
+    RowFormat& format = image.format;
+    const uint32_t samples = image.samples;
+    if (!OneOf(samples, 3, 4)) return kUnsupportedFeature;
+    if (bits.type != kShort || (bits.count != samples && bits.count != 1)) return kBadImageData;
+    std::array<uint32_t, 4> values;
+    TRY(ReadIntegers(source.file, source.header, bits, 0, std::span(values).first(bits.count)));
+    for (uint32_t i = 1; i < bits.count; ++i) {
+        if (values[i] != values[0]) return kUnsupportedFeature;
+    }
+    if (samples == 4) TRY(CheckExtraSamples(source.directory));
+    switch (values[0]) {
+        case 4: format.path = samples == 3 ? kPathRGB4 : kPathRGBA4; return kOk;
+        case 8: format.path = samples == 3 ? kPathRGB : kPathFour; return kOk;
+        case 16:
+            if (image.isPlanar) return kUnsupportedFeature;
+            format.path = samples == 3 ? kPathRGB16 : kPathRGBA16;
+            format.flags |= SixteenBitFlag(destination, format.path);
+            return kOk;
+        default: return kUnsupportedFeature;
+    }
+}
+
+Result ChoosePalettePath(const PathSource& source, Image& image) {
+    const TagRecord& bits = source.bits;
+    if (!source.directory[kColorMap].IsInteger() || !bits.isInline) return kBadImageData;
+    if (!OneOf(bits.inlineValue, 1, 2, 4, 8)) return kUnsupportedFeature;
+    image.format.path = static_cast<PixelPath>(bits.inlineValue);
+    return kOk;
+}
+
+// Indexed colour with alpha: the colour map becomes a palette of ARGB words.
+Result ChoosePaletteAlphaPath(const PathSource& source, Image& image) {
+    const TagRecord& bits = source.bits;
+    RowFormat& format = image.format;
+    std::array<uint32_t, 4> values;
+    if (bits.isInline && bits.count == 1) {
+        values = {bits.inlineValue, bits.inlineValue};
+    } else {
+        TRY(ReadBits(source.file, source.header, bits, 2, &values));
+    }
+    if (values[0] != 8 || values[1] != 8 || image.compression != 1) return kUnsupportedFeature;
+    TRY(CheckExtraSamples(source.directory));
+    std::array<HostRGB, 256> colours;
+    TRY(ReadColorMap(source.file, source.header, source.directory[kColorMap], colours));
+    for (size_t i = 0; i < colours.size(); ++i) {
+        image.palette[i] =
+            uint32_t(colours[i].red >> 8) << 16 | uint32_t(colours[i].green >> 8) << 8 | colours[i].blue >> 8;
+    }
+    format.photometric = kPaletteWithAlpha;
+    format.palette = &image.palette;
+    format.path = kPathFour;
+    return kOk;
+}
+
+Result ChooseCMYKPath(const PathSource& source, Image& image) {
+    if (Inline(source.directory[kInkSet], 1) != 1) return kUnsupportedFeature;
+    std::array<uint32_t, 4> values;
+    TRY(ReadBits(source.file, source.header, source.bits, 4, &values));
+    if (values != std::array<uint32_t, 4>{8, 8, 8, 8}) return kUnsupportedFeature;
+    image.format.path = kPathFour;
+    return kOk;
+}
+
+Result ChooseYCbCrPath(const PathSource& source, Image& image) {
+    std::array<uint32_t, 4> values;
+    TRY(ReadBits(source.file, source.header, source.bits, 3, &values));
+    if (values[0] != 8 || values[1] != 8 || values[2] != 8) return kUnsupportedFeature;
+    if (image.compression != 1 || image.isPlanar) return kUnsupportedFeature;
+    image.format.path = kPathRGB;
+    return kOk;
+}
+
+// The row conversion that the photometric interpretation, the samples and their bits call for.
 Result ChoosePath(FileBytes& file, const Header& header, const Directory& directory, PixelFormat destination,
                   Image& image) {
-    RowFormat& format = image.format;
-    const uint32_t photometric = format.photometric;
+    PathSource source{file, header, directory, directory[kBitsPerSample]};
+    if (!source.bits.present && IsBilevel(directory, image)) {
+        source.bits = {.present = true, .type = kShort, .isInline = true, .count = 1, .inlineValue = 1};
+    }
+    const uint32_t photometric = image.format.photometric;
     const uint32_t samples = image.samples;
-    TagRecord bits = directory[kBitsPerSample];
-    if (!bits.present && IsBilevel(directory, image)) {
-        bits = {.present = true, .type = kShort, .isInline = true, .count = 1, .inlineValue = 1};
-    }
-    const auto sixteenFlag = [&](PixelFormat path) {
-        return destination == path ? kSixteenBitDestination : 0u;
-    };
-
-    if (OneOf(photometric, kWhiteIsZero, kBlackIsZero) && samples == 1) {
-        if (!bits.present || !bits.isInline) return kBadImageData;
-        switch (bits.inlineValue) {
-            case 1:
-            case 2:
-            case 4:
-            case 8: format.path = static_cast<PixelPath>(bits.inlineValue); return kOk;
-            case 12:
-                if (image.compression != 1) return kUnsupportedFeature;
-                format.path = kPathGrey12;
-                format.flags |= sixteenFlag(kGrey16);
-                return kOk;
-            case 16:
-                format.path = kPathGrey16;
-                format.flags |= sixteenFlag(kGrey16);
-                return kOk;
-            default: return kUnsupportedFeature;
-        }
-    }
-    if (OneOf(photometric, kWhiteIsZero, kBlackIsZero) && samples == 2) {
-        std::array<uint32_t, 4> values;
-        TRY(ReadBits(file, header, bits, 2, &values));
-        if (values[0] != values[1]) return kUnsupportedFeature;
-        TRY(CheckExtraSamples(directory));
-        const uint32_t b = values[0];
-        if (b == 16) {
-            if (image.isPlanar) return kUnsupportedFeature;
-            format.path = kPathGreyAlpha16;
-            format.flags |= sixteenFlag(kAlphaGrey16);
-            return kOk;
-        }
-        if (!OneOf(b, 1, 2, 4, 8)) return kUnsupportedFeature;
-        const uint32_t flip = photometric == kWhiteIsZero ? 0xFFFFFF : 0;
-        image.steps[0] = {b, kGreyMultiplier[b], flip, 0, image.isPlanar ? 1u : 0u};
-        image.steps[1] = {b, kAlphaMultiplier[b], 0, 0x00FFFFFF, 1};
-        format.steps = std::span(image.steps);
-        return kOk;
-    }
-    if (photometric == kRGBPhotometric) {
-        if (!OneOf(samples, 3, 4)) return kUnsupportedFeature;
-        if (bits.type != kShort || (bits.count != samples && bits.count != 1)) return kBadImageData;
-        std::array<uint32_t, 4> values;
-        TRY(ReadIntegers(file, header, bits, 0, std::span(values).first(bits.count)));
-        for (uint32_t i = 1; i < bits.count; ++i) {
-            if (values[i] != values[0]) return kUnsupportedFeature;
-        }
-        if (samples == 4) TRY(CheckExtraSamples(directory));
-        switch (values[0]) {
-            case 4: format.path = samples == 3 ? kPathRGB4 : kPathRGBA4; return kOk;
-            case 8: format.path = samples == 3 ? kPathRGB : kPathFour; return kOk;
-            case 16:
-                if (image.isPlanar) return kUnsupportedFeature;
-                format.path = samples == 3 ? kPathRGB16 : kPathRGBA16;
-                format.flags |= sixteenFlag(format.path);
-                return kOk;
-            default: return kUnsupportedFeature;
-        }
-    }
-    if (photometric == kPalette && samples == 1) {
-        if (!directory[kColorMap].IsInteger() || !bits.isInline) return kBadImageData;
-        if (!OneOf(bits.inlineValue, 1, 2, 4, 8)) return kUnsupportedFeature;
-        format.path = static_cast<PixelPath>(bits.inlineValue);
-        return kOk;
-    }
-    if (photometric == kPalette && samples == 2) {
-        std::array<uint32_t, 4> values;
-        if (bits.isInline && bits.count == 1) {
-            values = {bits.inlineValue, bits.inlineValue};
-        } else {
-            TRY(ReadBits(file, header, bits, 2, &values));
-        }
-        if (values[0] != 8 || values[1] != 8 || image.compression != 1) return kUnsupportedFeature;
-        TRY(CheckExtraSamples(directory));
-        std::array<HostRGB, 256> colours;
-        TRY(ReadColorMap(file, header, directory[kColorMap], colours));
-        for (size_t i = 0; i < colours.size(); ++i) {
-            image.palette[i] = uint32_t(colours[i].red >> 8) << 16 | uint32_t(colours[i].green >> 8) << 8 |
-                               colours[i].blue >> 8;
-        }
-        format.photometric = kPaletteWithAlpha;
-        format.palette = &image.palette;
-        format.path = kPathFour;
-        return kOk;
-    }
-    if (photometric == kSeparated && samples == 4) {
-        if (Inline(directory[kInkSet], 1) != 1) return kUnsupportedFeature;
-        std::array<uint32_t, 4> values;
-        TRY(ReadBits(file, header, bits, 4, &values));
-        if (values != std::array<uint32_t, 4>{8, 8, 8, 8}) return kUnsupportedFeature;
-        format.path = kPathFour;
-        return kOk;
-    }
-    if (photometric == kYCbCr && samples == 3) {
-        std::array<uint32_t, 4> values;
-        TRY(ReadBits(file, header, bits, 3, &values));
-        if (values[0] != 8 || values[1] != 8 || values[2] != 8) return kUnsupportedFeature;
-        if (image.compression != 1 || image.isPlanar) return kUnsupportedFeature;
-        format.path = kPathRGB;
-        return kOk;
-    }
+    const bool isGrey = OneOf(photometric, kWhiteIsZero, kBlackIsZero);
+    if (isGrey && samples == 1) return ChooseGreyPath(source, destination, image);
+    if (isGrey && samples == 2) return ChooseGreyAlphaPath(source, destination, image);
+    if (photometric == kRGBPhotometric) return ChooseRGBPath(source, destination, image);
+    if (photometric == kPalette && samples == 1) return ChoosePalettePath(source, image);
+    if (photometric == kPalette && samples == 2) return ChoosePaletteAlphaPath(source, image);
+    if (photometric == kSeparated && samples == 4) return ChooseCMYKPath(source, image);
+    if (photometric == kYCbCr && samples == 3) return ChooseYCbCrPath(source, image);
     return kUnsupportedFeature;
 }
 
