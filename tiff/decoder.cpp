@@ -568,6 +568,23 @@ Result DecodeBand(TIFFCodecInstance& self, DataSource& source, const BandDecodeP
     return kOk;
 }
 
+// Pixels of another colour space than RGB are offered in it: alone for CMYK or when the caller keeps colour
+// spaces, first when the destination has it, and otherwise after the usual form.
+Result OfferColourSpace(TIFFCodecInstance& self, BandDecodeParams& params, PixelFormat colourSpace) {
+    CodecCapsRecord& caps = *params.capabilities;
+    const PixelFormat wanted = caps.wantedPixelSize;
+    if (colourSpace == kCMYK || params.decodeOptions & kKeepColorSpace) {
+        TRY(OfferPixelFormats(params, self.decodeColourSpaceRecord, colourSpace));
+        caps.capsFlags = 0;
+    } else if (params.dstPixMap.Format() == colourSpace) {
+        TRY(OfferPixelFormats(params, self.decodeColourSpaceRecord, colourSpace, wanted));
+        caps.capsFlags = 0;
+    } else {
+        TRY(OfferPixelFormats(params, self.decodeColourSpaceRecord, wanted, colourSpace));
+    }
+    return kOk;
+}
+
 }  // namespace
 
 Result TIFF_CDPrepareDecompress(TIFFCodecInstance& self, BandDecodeParams& params) {
@@ -598,19 +615,7 @@ Result TIFF_CDPrepareDecompress(TIFFCodecInstance& self, BandDecodeParams& param
     const Layout layout = LayoutOf(desc);
     self.decodeColourSpace = layout.colourSpace;
     params.colorSpaceInfo = nullptr;
-    if (layout.colourSpace != "rgb "_cc) {
-        const PixelFormat wanted = caps.wantedPixelSize;
-        const PixelFormat given = destination.Format();
-        if (layout.colourSpace == kCMYK || params.decodeOptions & kKeepColorSpace) {
-            TRY(OfferPixelFormats(params, self.decodeColourSpaceRecord, layout.colourSpace));
-            caps.capsFlags = 0;
-        } else if (given == layout.colourSpace) {
-            TRY(OfferPixelFormats(params, self.decodeColourSpaceRecord, layout.colourSpace, wanted));
-            caps.capsFlags = 0;
-        } else {
-            TRY(OfferPixelFormats(params, self.decodeColourSpaceRecord, wanted, layout.colourSpace));
-        }
-    }
+    if (layout.colourSpace != "rgb "_cc) TRY(OfferColourSpace(self, params, layout.colourSpace));
     self.decodePlanar = layout.planar;
     if (layout.planar != 0) caps.capsFlags |= kCapsRevisitsRows;
     self.decodeTileWidth = layout.tileWidth;
