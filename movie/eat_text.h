@@ -31,8 +31,8 @@ struct EatText : ComponentStorageHeader {
     int32_t scrollDelay = 0;
     int32_t highlightStart = 0;
     int32_t highlightEnd = 0;
-    OwnedHandle karaokeData;  // u32 count, then {u32 time, u16 first, u16 last}, native
-    std::array<int16_t, 2> dropShadowOffset{};
+    OwnedHandle karaokeData;                    // u32 count, then {u32 time, u16 first, u16 last}, native
+    std::array<int16_t, 2> dropShadowOffset{};  // as a point: down, then across
     bool dialogSettingsFixed = false;
     bool useScrapStyles = false;
     bool relativeStamps = false;

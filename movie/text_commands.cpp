@@ -237,10 +237,10 @@ std::optional<Result> ImportCommand(EatText& self, std::string_view token) {
         return UnlessFixed(self, [&] { self.scrollDelay = delay; });
     }
     if (Is(self, token, kShadowOffsetWord)) {
-        const auto a = static_cast<int16_t>(ReadNumber(self, ","));
-        const auto b = static_cast<int16_t>(ReadNumber(self, "}"));
+        const auto across = static_cast<int16_t>(ReadNumber(self, ","));
+        const auto down = static_cast<int16_t>(ReadNumber(self, "}"));
         return UnlessFixed(self, [&] {
-            self.dropShadowOffset = {b, a};
+            self.dropShadowOffset = {down, across};
             self.dropOffsetGiven = true;
         });
     }
