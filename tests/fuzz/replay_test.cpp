@@ -18,23 +18,38 @@ protected:
     }
 };
 
-TEST_P(Replay, KeptInputsEndCleanly) {
-    const std::filesystem::path folder = std::filesystem::path(ZV_FUZZ_INPUTS) / GetParam().name;
-    if (!std::filesystem::exists(folder)) GTEST_SKIP() << "no inputs kept for " << GetParam().name;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+std::filesystem::path KeptInputsOf(const NamedTarget& target) {
+    return std::filesystem::path(ZV_FUZZ_INPUTS) / target.name;
+}
+
+// The targets for which inputs are kept.
+std::vector<NamedTarget> TargetsWithKeptInputs() {
+    std::vector<NamedTarget> targets;
+    for (const NamedTarget& target : AllTargets()) {
+        if (std::filesystem::exists(KeptInputsOf(target))) targets.push_back(target);
+    }
+    return targets;
+}
+
+class KeptInputs : public Replay {};
+class ComponentSeeds : public Replay {};
+
+TEST_P(KeptInputs, EndCleanly) {
+    for (const auto& entry : std::filesystem::directory_iterator(KeptInputsOf(GetParam()))) {
         SCOPED_TRACE(entry.path().filename().string());
         Run(test::ReadFile(entry.path()));
     }
 }
 
-TEST_P(Replay, SeedsEndCleanly) {
+TEST_P(ComponentSeeds, EndCleanly) {
     const std::vector<std::vector<uint8_t>> seeds = Seeds(GetParam().name);
     EXPECT_FALSE(seeds.empty());
     for (const std::vector<uint8_t>& seed : seeds) Run(seed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, Replay, testing::ValuesIn(AllTargets()),
-                         [](const auto& target) { return target.param.name; });
+const auto kNameOf = [](const auto& target) { return target.param.name; };
+INSTANTIATE_TEST_SUITE_P(Targets, KeptInputs, testing::ValuesIn(TargetsWithKeptInputs()), kNameOf);
+INSTANTIATE_TEST_SUITE_P(Targets, ComponentSeeds, testing::ValuesIn(AllTargets()), kNameOf);
 
 }  // namespace
 }  // namespace zv::fuzz
