@@ -153,19 +153,13 @@ Result WriteTiles(const EncodeParameters& parameters, SampleRows& rows, opj_code
     return kOk;
 }
 
-}  // namespace
-
-Result EncodeJP2(const EncodeParameters& parameters, SampleRows& rows, kdm_simple_mem_target& target) {
-    const int count = parameters.components;
-    if ((count != 1 && count != 3 && count != 4) || parameters.width < 1 || parameters.height < 1 ||
-        parameters.layerBytes.empty() || parameters.layerBytes.size() > 100)
-        return kCodecFailed;
-
+// Each layer's size as a ratio to the raw samples; the wavelet, the colour transform, levels and tiles.
+opj_cparameters_t EncoderSettings(const EncodeParameters& parameters) {
     opj_cparameters_t settings;
     opj_set_default_encoder_parameters(&settings);
     settings.tcp_numlayers = static_cast<int>(parameters.layerBytes.size());
     settings.cp_disto_alloc = 1;
-    const double raw = double(parameters.width) * parameters.height * count;
+    const double raw = double(parameters.width) * parameters.height * parameters.components;
     for (size_t layer = 0; layer < parameters.layerBytes.size(); ++layer) {
         const uint64_t bytes = parameters.layerBytes[layer];
         settings.tcp_rates[layer] = bytes != 0 ? static_cast<float>(raw / double(bytes)) : 0.0F;
@@ -178,7 +172,12 @@ Result EncodeJP2(const EncodeParameters& parameters, SampleRows& rows, kdm_simpl
         settings.cp_tdx = parameters.tileWidth;
         settings.cp_tdy = parameters.tileHeight;
     }
+    return settings;
+}
 
+// An image of 8-bit components over the whole canvas, the fourth an opacity.
+Result NewImage(const EncodeParameters& parameters, ImageOwner& image) {
+    const int count = parameters.components;
     std::array<opj_image_cmptparm_t, 4> components{};
     for (int c = 0; c < count; ++c) {
         components[c] = {.dx = 1,
@@ -191,13 +190,25 @@ Result EncodeJP2(const EncodeParameters& parameters, SampleRows& rows, kdm_simpl
                          .bpp = 8,
                          .sgnd = 0};
     }
-    ImageOwner image;
     image.value =
         opj_image_tile_create(count, components.data(), count == 1 ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB);
     if (!image.value) return kCodecFailed;
     image.value->x1 = parameters.width;
     image.value->y1 = parameters.height;
     if (count == 4) image.value->comps[3].alpha = 1;
+    return kOk;
+}
+
+}  // namespace
+
+Result EncodeJP2(const EncodeParameters& parameters, SampleRows& rows, kdm_simple_mem_target& target) {
+    const int count = parameters.components;
+    if ((count != 1 && count != 3 && count != 4) || parameters.width < 1 || parameters.height < 1 ||
+        parameters.layerBytes.empty() || parameters.layerBytes.size() > 100)
+        return kCodecFailed;
+    opj_cparameters_t settings = EncoderSettings(parameters);
+    ImageOwner image;
+    TRY(NewImage(parameters, image));
 
     CodecOwner codec;
     codec.value = opj_create_compress(OPJ_CODEC_JP2);
