@@ -129,8 +129,15 @@ Result RecordPixelStrip(const PixMap& pixels, int first, int last, int component
     return kOk;
 }
 
+// Readers differ on when the count in front of a packed row is a word: some when the row's bytes in the
+// pixel map are more than 250, others when its packed components are more than 200. A strip whose rows
+// both take alike can be read by either.
+bool CountsAgree(int width, int components) {
+    return (4 * width > 250) == (components * width > 200);
+}
+
 // The pixels of `from` as 32-bit direct pixels. A row of a pixel map holds at most 0x3FFE bytes, so a wider
-// image goes in strips side by side.
+// image goes in strips side by side; so does one whose rows readers would count differently.
 Result RecordPixels(const PixMap& source, const HostRect& from, const HostRect& to, GraphicsMode mode,
                     Region mask) {
     constexpr int kWidestStrip = 0x3FFE / 4;
@@ -142,11 +149,13 @@ Result RecordPixels(const PixMap& source, const HostRect& from, const HostRect& 
     TRY(host::TransferToRect({source, present}, {pixels->pixMap, GraphicsMode::kCopy, nullptr}, present));
     const bool hasAlpha =
         source.Format() == 32 && source.pixelSize == 32 && mode != GraphicsMode::kSourceCopy;
-    for (int first = 0; first < present.Width(); first += kWidestStrip) {
-        const int last = std::min(first + kWidestStrip, present.Width());
+    const int components = hasAlpha ? 4 : 3;
+    for (int first = 0, last = 0; first < present.Width(); first = last) {
+        last = std::min(first + kWidestStrip, present.Width());
+        if (!CountsAgree(last - first, components)) last = first + (last - first) / 2;
         HostRect place = HostRect::Of(present.top, present.left + first, present.bottom, present.left + last);
         HostDrawMapRect(&place, from, to);
-        TRY(RecordPixelStrip(pixels->pixMap, first, last, hasAlpha ? 4 : 3, place, mask));
+        TRY(RecordPixelStrip(pixels->pixMap, first, last, components, place, mask));
     }
     return kOk;
 }

@@ -76,6 +76,35 @@ TEST_F(PICT, WidePixelsGoInStripsSideBySide) {
     EXPECT_EQ(Played(Exported(writer, source)), ImageOf(source->pixMap));
 }
 
+// Readers count a packed row in a word past 250 bytes of the pixel map's row, or past 200 bytes of its
+// components. Every row of direct pixels must be one that both read alike, whatever the width.
+TEST_F(PICT, EveryPackedRowIsCountedAlikeByEitherRule) {
+    const Data directBits{0x00, 0x9A, 0x00, 0x00, 0x00, 0xFF};
+    for (const PixelFormat format : {24u, 32u}) {
+        for (const int width : {50, 51, 55, 62, 63, 66, 67, 4095 + 60}) {
+            SCOPED_TRACE(testing::Message() << "depth " << format << ", width " << width);
+            const OwnedOffscreen source = NoiseOffscreen(format, width, 3);
+            const Data file = Exported(writer, source);
+            int strips = 0;
+            for (auto at = file.begin();
+                 (at = std::search(at, file.end(), directBits.begin(), directBits.end())) != file.end();
+                 at += directBits.size()) {
+                ByteReader fields(Bytes(file).subspan(at - file.begin() + directBits.size()));
+                const int rowBytes = fields.U16() & 0x3FFF;
+                const HostRect bounds = fields.Rect();
+                fields.Skip(2 + 2 + 4 + 4 + 4 + 2 + 2);
+                const int components = fields.U16();
+                const bool asWordByRow = rowBytes > 250,
+                           asWordByComponents = components * bounds.Width() > 200;
+                EXPECT_EQ(asWordByRow, asWordByComponents) << "a strip " << bounds.Width() << " wide";
+                ++strips;
+            }
+            EXPECT_GT(strips, 0);
+            EXPECT_EQ(Played(file), ImageOf(source->pixMap));
+        }
+    }
+}
+
 TEST_F(PICT, CompressedImagesAreRecordedWithTheirData) {
     const Image gradient = Gradient(37, 21);
     const OwnedOffscreen source = OffscreenOf(gradient, 32);
