@@ -62,6 +62,18 @@ OwnedHandle PictureOfImage(const Compressed& image) {
     });
 }
 
+// Chooses settings as a caller of a component's settings selectors does: the container that the component
+// hands out, with other spatial settings in it.
+template <class Get, class Set>
+void ChooseSpatialSettings(ComponentInstance instance, Get get, Set set, const SpatialSettings& spatial) {
+    OwnedContainer settings;
+    Must(Call(instance, get, settings.Out()));
+    AtomNode video;
+    Must(FindVideoSettings(settings, &video));
+    Must(WriteSpatialSettings(video, spatial));
+    Must(Call(instance, set, settings.Get()));
+}
+
 Image PlayedImage(Handle picture, const HostRect& frame) {
     OwnedOffscreen into = NewOffscreen(32, frame.Width(), frame.Height());
     const PortScope scope(into);
@@ -220,12 +232,8 @@ TEST_F(Pictures, TheFlagsChooseTheTrack) {
 
 // Settings chosen, a compressed image is drawn and compressed again like any other picture.
 TEST_F(Pictures, ChosenSettingsRecompressEveryPicture) {
-    OwnedContainer settings;
-    ASSERT_OK(Call(reader, movie_importer::GetSettings, settings.Out()));
-    AtomNode video;
-    ASSERT_OK(FindVideoSettings(settings, &video));
-    ASSERT_OK(WriteSpatialSettings(video, {.codecType = "raw "_cc, .depth = 32}));
-    ASSERT_OK(Call(reader, movie_importer::SetSettings, settings.Get()));
+    ChooseSpatialSettings(reader, movie_importer::GetSettings, movie_importer::SetSettings,
+                          {.codecType = "raw "_cc, .depth = 32});
     const OwnedOffscreen pixels = OffscreenOf(Gradient(40, 30));
     const Track track = Import(PictureOfImage(Jpeg(pixels)));
     OwnedDesc desc;
@@ -365,12 +373,8 @@ TEST_F(Frames, APictureFileIsTheFrameBehind512Zeros) {
 // Chosen settings recompress the picture of a file; the picture of a handle is the frame as it is.
 TEST_F(Frames, ChosenSettingsRecompressTheFile) {
     const OwnedInstance writer = Open(kMovieExporterType, "PICT"_cc);
-    OwnedContainer settings;
-    ASSERT_OK(Call(writer, movie_exporter::GetSettings, settings.Out()));
-    AtomNode video;
-    ASSERT_OK(FindVideoSettings(settings, &video));
-    ASSERT_OK(WriteSpatialSettings(video, {.codecType = "jpeg"_cc, .depth = 24, .spatialQuality = 1023}));
-    ASSERT_OK(Call(writer, movie_exporter::SetSettings, settings.Get()));
+    ChooseSpatialSettings(writer, movie_exporter::GetSettings, movie_exporter::SetSettings,
+                          {.codecType = "jpeg"_cc, .depth = 24, .spatialQuality = 1023});
 
     const OwnedHandle held = HandleOf({});
     ASSERT_OK(Call(writer, movie_exporter::ToHandle, held.Get(), movie.Get(), nullptr, 0, 80));
@@ -406,12 +410,8 @@ TEST_F(Frames, ABMPFileHoldsTheFrame) {
 
     // With 256 greys chosen, the file is an 8-bit one.
     const OwnedInstance writer = Open(kMovieExporterType, "BMPf"_cc);
-    OwnedContainer settings;
-    ASSERT_OK(Call(writer, movie_exporter::GetSettings, settings.Out()));
-    AtomNode video;
-    ASSERT_OK(FindVideoSettings(settings, &video));
-    ASSERT_OK(WriteSpatialSettings(video, {.codecType = "WRLE"_cc, .depth = 40}));
-    ASSERT_OK(Call(writer, movie_exporter::SetSettings, settings.Get()));
+    ChooseSpatialSettings(writer, movie_exporter::GetSettings, movie_exporter::SetSettings,
+                          {.codecType = "WRLE"_cc, .depth = 40});
     const OwnedHandle grey = HandleOf({});
     ASSERT_OK(Call(writer, movie_exporter::ToHandle, grey.Get(), movie.Get(), nullptr, 0, 80));
     EXPECT_EQ(LoadLittle<uint16_t>(&grey->data[28]), 8);
