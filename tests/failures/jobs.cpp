@@ -80,22 +80,28 @@ JobRow ExportWithProfile(FourCC subtype) {
             }};
 }
 
+// The exporter `subtype` exports what the importer `importerSubtype`, the library's or the host's, reads from
+// `file` in memory.
+Result ExportImported(const Data& file, FourCC importerSubtype, FourCC subtype, Data* made) {
+    OwnedHandle data;
+    OwnedHandle reference;
+    OwnedInstance reader;
+    OwnedInstance writer;
+    TRY(HostMemBlockFromBytes(file, data.Out()));
+    TRY(HostDataRefFromHandle(data, reference.Out()));
+    TRY(HostCompOpenDefaultErr(kImporterType, importerSubtype, reader.Out()));
+    TRY(Call(reader, importer::SetDataRef, reference, kHandleRef));
+    TRY(OpenComponent(kExporterType, subtype, writer));
+    TRY(Call(writer, exporter::SetInputImporter, reader.Get()));
+    return RunExport(writer, made);
+}
+
 // The base exporter draws an importer into an offscreen and hands that to the PNG compressor.
 JobRow ExportAnImporter() {
     return {"export base, of an importer", [] {
                 auto file = std::make_shared<Data>(ExportedFile("TPIC"_cc));
                 return Job([file](Data* made) {
-                    OwnedHandle data;
-                    OwnedHandle reference;
-                    OwnedInstance reader;
-                    OwnedInstance writer;
-                    TRY(HostMemBlockFromBytes(*file, data.Out()));
-                    TRY(HostDataRefFromHandle(data, reference.Out()));
-                    TRY(OpenComponent(kImporterType, "TPIC"_cc, reader));
-                    TRY(Call(reader, importer::SetDataRef, reference, kHandleRef));
-                    TRY(OpenComponent(kExporterType, "PNGf"_cc, writer));
-                    TRY(Call(writer, exporter::SetInputImporter, reader.Get()));
-                    return WithoutTimes(RunExport(writer, made), made);
+                    return WithoutTimes(ExportImported(*file, "TPIC"_cc, "PNGf"_cc, made), made);
                 });
             }};
 }
@@ -104,19 +110,7 @@ JobRow ExportAnImporter() {
 JobRow PassThrough(FourCC subtype, FourCC importerSubtype, const std::function<Data()>& makeFile) {
     return {"pass " + FourCCText(importerSubtype) + " data through to " + FourCCText(subtype), [=] {
                 auto file = std::make_shared<Data>(makeFile());
-                return Job([=](Data* made) {
-                    OwnedHandle data;
-                    OwnedHandle reference;
-                    OwnedInstance reader;
-                    OwnedInstance writer;
-                    TRY(HostMemBlockFromBytes(*file, data.Out()));
-                    TRY(HostDataRefFromHandle(data, reference.Out()));
-                    TRY(HostCompOpenDefaultErr(kImporterType, importerSubtype, reader.Out()));
-                    TRY(Call(reader, importer::SetDataRef, reference, kHandleRef));
-                    TRY(OpenComponent(kExporterType, subtype, writer));
-                    TRY(Call(writer, exporter::SetInputImporter, reader.Get()));
-                    return RunExport(writer, made);
-                });
+                return Job([=](Data* made) { return ExportImported(*file, importerSubtype, subtype, made); });
             }};
 }
 
