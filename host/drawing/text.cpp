@@ -13,6 +13,7 @@
 #include <freetype/ftoutln.h>
 #include <ft2build.h>
 
+#include "host/drawing/shapes.h"
 #include "host/test_controls.h"
 
 namespace zv::host {
@@ -217,27 +218,21 @@ long Ceil64(long value) {
     return -Floor64(-value);
 }
 
-// A box in pixels drawn, wider than 16 bits may hold.
-struct Box {
-    long top = 0, left = 0, bottom = 0, right = 0;
+Box Joined(const Box& a, const Box& b) {
+    if (a.IsEmpty()) return b;
+    if (b.IsEmpty()) return a;
+    return {std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom),
+            std::max(a.right, b.right)};
+}
 
-    bool IsEmpty() const { return right <= left || bottom <= top; }
-    Box Joined(const Box& other) const {
-        if (IsEmpty()) return other;
-        if (other.IsEmpty()) return *this;
-        return {std::min(top, other.top), std::min(left, other.left), std::max(bottom, other.bottom),
-                std::max(right, other.right)};
-    }
-    Box Grown(long by) const { return {top - by, left - by, bottom + by, right + by}; }
-    HostRect Within(const HostRect& window) const {
-        if (window.IsEmpty()) return {};
-        const HostRect inside = HostRect::Of(std::clamp<long>(top, window.top, window.bottom),
-                                             std::clamp<long>(left, window.left, window.right),
-                                             std::clamp<long>(bottom, window.top, window.bottom),
-                                             std::clamp<long>(right, window.left, window.right));
-        return inside.IsEmpty() ? HostRect{} : inside;
-    }
-};
+// The part of the box within the window and the coordinates of a map.
+HostRect Within(const Box& box, const Box& window) {
+    const Box inside{std::max({box.top, window.top, int32_t{INT16_MIN}}),
+                     std::max({box.left, window.left, int32_t{INT16_MIN}}),
+                     std::min({box.bottom, window.bottom, int32_t{INT16_MAX}}),
+                     std::min({box.right, window.right, int32_t{INT16_MAX}})};
+    return inside.IsEmpty() ? HostRect{} : HostRect::Of(inside.top, inside.left, inside.bottom, inside.right);
+}
 
 // One run of text in one face and size.
 class Setter {
@@ -263,11 +258,14 @@ public:
             face_.face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
             return kUnsupportedFeature;
         }
-        FT_Outline& outline = face_.face->glyph->outline;
+        const FT_GlyphSlot slot = face_.face->glyph;
+        FT_Outline& outline = slot->outline;
+        // From 16.16 to 26.6.
+        advance_ = style_.hasFractionalWidths ? (slot->linearHoriAdvance + 512) >> 10 : slot->advance.x;
         if (face_.needsBolder) {
             const FT_Pos strength = std::max<FT_Pos>(kSixtyFourths, face_.face->size->metrics.y_ppem * 4);
             FT_Outline_EmboldenXY(&outline, strength, 0);
-            face_.face->glyph->advance.x += strength;
+            advance_ += strength;
         }
         if (face_.needsSlanted) {
             FT_Matrix shear{0x10000, 0x366A, 0, 0x10000};  // a slant of 12 degrees
@@ -283,30 +281,37 @@ public:
         if (style_.face & kShadow) extra += 2;
         if (style_.face & kCondense) extra -= 1;
         if (style_.face & kExtend) extra += 1;
-        return face_.face->glyph->advance.x + std::lround(extra * style_.scaleX * kSixtyFourths);
+        return advance_ + std::lround(extra * style_.scaleX * kSixtyFourths);
     }
 
     // The pixels that the glyph just loaded covers with its origin at (x, y) in whole pixels.
-    Box BoxAt(long x, long y) const {
+    Box BoxAt(int32_t x, int32_t y) const {
         FT_BBox box;
         FT_Outline_Get_CBox(&face_.face->glyph->outline, &box);
-        return {y - Ceil64(box.yMax), x + Floor64(box.xMin), y - Floor64(box.yMin), x + Ceil64(box.xMax)};
+        return {int32_t(y - Ceil64(box.yMax)), int32_t(x + Floor64(box.xMin)), int32_t(y - Floor64(box.yMin)),
+                int32_t(x + Ceil64(box.xMax))};
+    }
+
+    // The line that the run from `left` to `right` stands on, from the face's ascent to its descent.
+    Box Line(int32_t left, int32_t right, int32_t y) const {
+        const FT_Size_Metrics& metrics = face_.face->size->metrics;
+        return {int32_t(y - Ceil64(metrics.ascender)), left, int32_t(y - Floor64(metrics.descender)), right};
     }
 
     // The underline, under the whole run from `left` to `right`.
-    Box Underline(long left, long right, long y) const {
+    Box Underline(int32_t left, int32_t right, int32_t y) const {
         const FT_Size_Metrics& metrics = face_.face->size->metrics;
-        const long thickness =
-            std::max(1L, std::lround(FT_MulFix(face_.face->underline_thickness, metrics.y_scale) / 64.0));
-        const long below =
-            std::max(1L, std::lround(-FT_MulFix(face_.face->underline_position, metrics.y_scale) / 64.0 -
-                                     thickness / 2.0));
+        const auto thickness = std::max<int32_t>(
+            1, std::lround(FT_MulFix(face_.face->underline_thickness, metrics.y_scale) / 64.0));
+        const auto below = std::max<int32_t>(
+            1, std::lround(-FT_MulFix(face_.face->underline_position, metrics.y_scale) / 64.0 -
+                           thickness / 2.0));
         return {y + below, left, y + below + thickness, right};
     }
 
     // Draws the glyph just loaded into the cells, as far as they reach.
-    Result Render(long x, long y, const HostRect& bounds, std::span<uint8_t> cells) {
-        const HostRect part = BoxAt(x, y).Within(bounds);
+    Result Render(int32_t x, int32_t y, const HostRect& bounds, std::span<uint8_t> cells) {
+        const HostRect part = Within(BoxAt(x, y), Box::Of(bounds));
         if (part.IsEmpty()) return kOk;
         const int width = part.Width(), rows = part.Height();
         const int pitch = (width + 7) / 8;
@@ -320,7 +325,8 @@ public:
         bitmap.pixel_mode = FT_PIXEL_MODE_MONO;
         // The bitmap's lower left corner is the outline's origin.
         FT_Outline& outline = face_.face->glyph->outline;
-        FT_Outline_Translate(&outline, (x - part.left) * kSixtyFourths, (part.bottom - y) * kSixtyFourths);
+        FT_Outline_Translate(&outline, FT_Pos(x - part.left) * kSixtyFourths,
+                             FT_Pos(part.bottom - y) * kSixtyFourths);
         if (FT_Outline_Get_Bitmap(library_, &outline, &bitmap) != 0) return kUnsupportedFeature;
         for (int row = 0; row < rows; ++row) {
             uint8_t* cell =
@@ -337,22 +343,23 @@ private:
     const LoadedFace& face_;
     FT_Library library_;
     bool isVisible_ = false;
+    long advance_ = 0;
     HostArray<uint8_t> bits_;
 };
 
 // How far the outline and the shadow reach past the letters.
-long MarginOf(uint8_t face) {
+int32_t MarginOf(uint8_t face) {
     return (face & kShadow) ? 2 : (face & kOutline) ? 1 : 0;
 }
 
 // Outlined letters keep the pixels next to theirs and lose their own; shadowed ones keep those of the
 // outline moved down and right too.
-Result Outline(uint8_t face, TextCoverage& coverage) {
-    const int width = coverage.bounds.Width(), height = coverage.bounds.Height();
+Result Outline(uint8_t face, const HostRect& bounds, HostArray<uint8_t>& cells) {
+    const int width = bounds.Width(), height = bounds.Height();
     HostArray<uint8_t> drawn;
-    TRY(drawn.AllocateZeroed(coverage.cells.size()));
+    TRY(drawn.AllocateZeroed(cells.size()));
     const auto at = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < width && y < height && coverage.cells[size_t(y) * width + x] != 0;
+        return x >= 0 && y >= 0 && x < width && y < height && cells[size_t(y) * width + x] != 0;
     };
     const auto isNear = [&](int x, int y) {
         for (int dy = -1; dy <= 1; ++dy) {
@@ -368,7 +375,7 @@ Result Outline(uint8_t face, TextCoverage& coverage) {
             drawn[size_t(y) * width + x] = edge && !at(x, y);
         }
     }
-    coverage.cells = std::move(drawn);
+    cells = std::move(drawn);
     return kOk;
 }
 
@@ -377,7 +384,9 @@ Result Outline(uint8_t face, TextCoverage& coverage) {
 Result SetText(Bytes text, const TextStyle& style, double x, double y, const HostRect& window,
                TextCoverage* out) {
     *out = {};
-    if (style.size < 0 || !(style.scaleX > 0) || !(style.scaleY > 0)) return kBadParameter;
+    if (style.size < 0 || !(style.scaleX > 0) || !(style.scaleY > 0) || !std::isfinite(x) ||
+        !std::isfinite(y))
+        return kBadParameter;
     std::vector<char32_t> characters;
     TRY(CharactersOf(text, &characters));
 
@@ -389,43 +398,60 @@ Result SetText(Bytes text, const TextStyle& style, double x, double y, const Hos
     Setter setter(style, *face, faces.Library());
     TRY(setter.Prepare());
 
-    // First where each glyph goes, then the glyphs.
-    const long left = std::lround(x), baseline = std::lround(y);
-    std::vector<long> origins;
-    long pen = left * kSixtyFourths;
+    // First where each glyph goes, then the glyphs. Far off the window, the pen keeps within 32 bits.
+    constexpr double kFarthest = 1 << 24;
+    const auto pixelOf = [](long sixtyFourths) {
+        return int32_t(
+            std::clamp<long>(Floor64(sixtyFourths + kSixtyFourths / 2), -4 * kFarthest, 4 * kFarthest));
+    };
+    const auto left = int32_t(std::lround(std::clamp(x, -kFarthest, kFarthest)));
+    const auto baseline = int32_t(std::lround(std::clamp(y, -kFarthest, kFarthest)));
+    std::vector<int32_t> origins;
+    long pen = long(left) * kSixtyFourths;
     Box box;
     for (const char32_t c : characters) {
-        origins.push_back(Floor64(pen + kSixtyFourths / 2));
+        origins.push_back(pixelOf(pen));
         if (!setter.IsVisible()) continue;
         TRY(setter.Load(c));
-        box = box.Joined(setter.BoxAt(origins.back(), baseline));
+        box = Joined(box, setter.BoxAt(origins.back(), baseline));
         pen += setter.Advance(c);
     }
-    out->advance = double(pen - left * kSixtyFourths) / kSixtyFourths;
-    const long end = Floor64(pen + kSixtyFourths / 2);
-    if (setter.IsVisible() && (style.face & kUnderline) && end > left)
-        box = box.Joined(setter.Underline(left, end, baseline));
+    out->advance = double(pen - long(left) * kSixtyFourths) / kSixtyFourths;
+    const int32_t end = pixelOf(pen);
+    const bool isUnderlined = setter.IsVisible() && (style.face & kUnderline) && end > left;
+    if (isUnderlined) box = Joined(box, setter.Underline(left, end, baseline));
+    if (setter.IsVisible()) out->line = Within(setter.Line(left, end, baseline), Box::Of(window));
+    if (box.IsEmpty()) return kOk;
 
     // What lies just outside the window still shapes an outline inside it.
-    const long margin = MarginOf(style.face);
-    const Box reach{window.top - margin, window.left - margin, window.bottom + margin, window.right + margin};
-    const HostRect bounds =
-        box.Grown(margin).Within(reach.Within(HostRect::Of(INT16_MIN, INT16_MIN, INT16_MAX, INT16_MAX)));
-    if (box.IsEmpty() || bounds.IsEmpty()) return kOk;
-    out->bounds = bounds;
-    TRY(out->cells.AllocateZeroed(size_t(bounds.Width()) * bounds.Height()));
+    const int32_t margin = MarginOf(style.face);
+    const HostRect bounds = Within(box.Inset(-margin, -margin), Box::Of(window).Inset(-margin, -margin));
+    if (bounds.IsEmpty()) return kOk;
+    const size_t width = bounds.Width();
+    HostArray<uint8_t> cells;
+    TRY(cells.AllocateZeroed(width * bounds.Height()));
     for (size_t i = 0; i < characters.size(); ++i) {
         TRY(setter.Load(characters[i]));
-        TRY(setter.Render(origins[i], baseline, bounds, out->cells.Span()));
+        TRY(setter.Render(origins[i], baseline, bounds, cells.Span()));
     }
-    if (style.face & kUnderline && end > left) {
-        const HostRect line = setter.Underline(left, end, baseline).Within(bounds);
-        for (int row = line.top; row < line.bottom; ++row) {
-            std::fill_n(&out->cells[size_t(row - bounds.top) * bounds.Width() + (line.left - bounds.left)],
-                        line.Width(), 1);
+    if (isUnderlined) {
+        const HostRect line = Within(setter.Underline(left, end, baseline), Box::Of(bounds));
+        for (int row = line.top; row < line.bottom; ++row)
+            std::fill_n(&cells[size_t(row - bounds.top) * width + (line.left - bounds.left)], line.Width(),
+                        1);
+    }
+    if (margin > 0) TRY(Outline(style.face, bounds, cells));
+
+    out->bounds = bounds;
+    out->rowBytes = (width + 7) / 8;
+    TRY(out->bits.AllocateZeroed(out->rowBytes * bounds.Height()));
+    for (int row = 0; row < bounds.Height(); ++row) {
+        for (size_t column = 0; column < width; ++column) {
+            if (cells[row * width + column])
+                out->bits[row * out->rowBytes + column / 8] |= 0x80 >> column % 8;
         }
     }
-    return margin > 0 ? Outline(style.face, *out) : kOk;
+    return kOk;
 }
 
 }  // namespace zv::host

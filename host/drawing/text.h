@@ -5,6 +5,7 @@
 
 #include "frame/host/text.h"
 #include "frame/owners.h"
+#include "host/drawing/paint.h"
 
 namespace zv::host {
 
@@ -18,17 +19,20 @@ struct TextStyle {
     double scaleY = 1;
     double spaceExtra = 0;  // in the picture's pixels, added to each space
     double charExtra = 0;   // likewise, to each other character
+    // Widths as the outlines give them; otherwise each is rounded to whole pixels.
+    bool hasFractionalWidths = false;
 };
 
-// Whether each pixel of `bounds` is covered: a byte each, row by row.
+// The pixels that the text covers: set bits of rows of `bounds`, the leftmost in the high bit.
 struct TextCoverage {
+    HostRect line;  // from the font's ascent to its descent along the pen's way, within the window
     HostRect bounds;
-    HostArray<uint8_t> cells;
+    size_t rowBytes = 0;
+    HostArray<uint8_t> bits;
     double advance = 0;  // how far the pen moves, in pixels drawn
 
-    bool Covers(int x, int y) const {
-        return bounds.Contains(HostRect::Of(y, x, y + 1, x + 1)) &&
-               cells[size_t(y - bounds.top) * bounds.Width() + (x - bounds.left)] != 0;
+    Bitmap AsBitmap() const {
+        return {bits.Span(), rowBytes, bounds.left, bounds.top, bounds.Width(), bounds.Height()};
     }
 };
 
