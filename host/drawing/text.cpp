@@ -19,7 +19,8 @@
 namespace zv::host {
 namespace {
 
-enum class Family : uint8_t { kSans, kSerif, kMono, kNarrow };
+// Fonts of pictures and symbols have no stand-in: their bytes are not letters of the Roman encoding.
+enum class Family : uint8_t { kSans, kSerif, kMono, kNarrow, kSymbols };
 
 // Faces whose letters take the room of those of the fonts they stand in for.
 constexpr std::string_view FamilyName(Family family) {
@@ -49,12 +50,14 @@ constexpr KnownFont kKnownFonts[] = {
     {7, "Athens", Family::kSerif},
     {8, "San Francisco", Family::kSans},
     {9, "Toronto", Family::kSans},
-    {11, "Cairo", Family::kSans},
+    {11, "Cairo", Family::kSymbols},
     {12, "Los Angeles", Family::kSans},
     {16, "Palatino", Family::kSerif},
     {20, "Times", Family::kSerif},
     {21, "Helvetica", Family::kSans},
     {22, "Courier", Family::kMono},
+    {23, "Symbol", Family::kSymbols},
+    {24, "Mobile", Family::kSymbols},
     {-1, "Charcoal", Family::kSans, true},
     {-1, "Times New Roman", Family::kSerif},
     {-1, "Times Roman", Family::kSerif},
@@ -62,6 +65,9 @@ constexpr KnownFont kKnownFonts[] = {
     {-1, "Courier New", Family::kMono},
     {-1, "Helvetica Narrow", Family::kNarrow},
     {-1, "Arial Narrow", Family::kNarrow},
+    {-1, "Zapf Dingbats", Family::kSymbols},
+    {-1, "Wingdings", Family::kSymbols},
+    {-1, "Webdings", Family::kSymbols},
 };
 
 bool NameHas(std::string_view name, std::string_view word) {
@@ -391,6 +397,7 @@ Result SetText(Bytes text, const TextStyle& style, double x, double y, const Hos
     TRY(CharactersOf(text, &characters));
 
     const KnownFont font = FontOf(style);
+    if (font.family == Family::kSymbols) return kUnsupportedFeature;
     Faces& faces = Faces::Shared();
     const std::scoped_lock lock(faces.Lock());
     const LoadedFace* face = nullptr;

@@ -38,7 +38,7 @@ struct TextCoverage {
 
 // Sets text of the Roman encoding with its pen on the baseline at (x, y), in pixels drawn, without smoothing.
 // Only the part within `window`, and two pixels around it, is kept. Without a face to set it in,
-// kResourceMissing.
+// kResourceMissing; in a font of symbols, which no face stands in for, kUnsupportedFeature.
 Result SetText(Bytes text, const TextStyle& style, double x, double y, const HostRect& window,
                TextCoverage* out);
 

@@ -277,6 +277,13 @@ TEST_F(PictureText, TextThatRunsPastItsDataOrMakesNoSenseIsRefused) {
     EXPECT_EQ(drawn([](auto& p) { p.Op(0x0D).U16(uint16_t(-4)); }), kBadImageData);
     EXPECT_EQ(drawn([](auto& p) { p.Op(0x10).Point(1, 1).Point(0, 1); }), kBadImageData);
     EXPECT_EQ(drawn([](auto& p) { p.Op(0x0D).U16(30000); }), kOk);
+
+    // The letters of a font of symbols are not those of their bytes.
+    EXPECT_EQ(drawn([](auto& p) { p.Op(0x03).U16(23); }), kUnsupportedFeature);
+    EXPECT_EQ(drawn([](auto& p) {
+                  p.Op(0x2C).U16(16).U16(40).U8(13).Append(BytesOf("Zapf Dingbats")).Op(0x03).U16(40);
+              }),
+              kUnsupportedFeature);
 }
 
 }  // namespace
