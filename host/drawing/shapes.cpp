@@ -143,60 +143,72 @@ Result ShapeRegion(const Shape& shape, const Shape* hole, const HostRect& within
 }
 
 struct RowReach {
-    int64_t left = INT64_MAX;
-    int64_t right = INT64_MIN;  // the last column
+    int64_t left = 0;
+    int64_t right = 0;  // the last column
 };
 
-// The pen dragged from one point to the other. The line's points are those of each column, or each row,
-// whichever are more, rounded to the nearest; the pen's rectangle at each one is covered.
+// The points of a line: one for each column, or each row, whichever are more, with the other coordinate
+// rounded to the nearest. Both ends are points.
+class DigitalLine {
+public:
+    DigitalLine(Point from, Point to)
+        : from_(from),
+          dx_(int64_t(to.x) - from.x),
+          dy_(int64_t(to.y) - from.y),
+          steps_(std::max(std::abs(dx_), std::abs(dy_))) {}
+
+    int64_t FirstRow() const { return std::min<int64_t>(from_.y, from_.y + dy_); }
+    int64_t LastRow() const { return std::max<int64_t>(from_.y, from_.y + dy_); }
+
+    // The columns of the points on a row between the first and the last, found without walking the line.
+    RowReach ReachOf(int64_t y) const {
+        if (steps_ == 0) return {from_.x, from_.x};
+        if (std::abs(dy_) > std::abs(dx_)) {
+            const int64_t x = from_.x + RoundDivide(std::abs(y - from_.y) * dx_, steps_);
+            return {x, x};
+        }
+        // Along the columns the rows never go back, so the points of a row lie together.
+        const int64_t sign = dy_ < 0 ? -1 : 1;
+        const auto after = [&](int64_t i) { return sign * (RowAt(i) - y); };
+        const int64_t first = FirstStep([&](int64_t i) { return after(i) >= 0; });
+        const int64_t last = FirstStep([&](int64_t i) { return after(i) > 0; }) - 1;
+        const int64_t a = ColumnAt(first), b = ColumnAt(last);
+        return {std::min(a, b), std::max(a, b)};
+    }
+
+private:
+    int64_t RowAt(int64_t i) const { return from_.y + RoundDivide(i * dy_, steps_); }
+    int64_t ColumnAt(int64_t i) const { return from_.x + (dx_ < 0 ? -i : i); }
+
+    // The first step at which `holds` does, of steps along which it never stops holding once it does.
+    template <class Holds>
+    int64_t FirstStep(Holds holds) const {
+        int64_t low = 0, high = steps_ + 1;
+        while (low < high) {
+            const int64_t middle = low + (high - low) / 2;
+            if (holds(middle)) {
+                high = middle;
+            } else {
+                low = middle + 1;
+            }
+        }
+        return low;
+    }
+
+    Point from_;
+    int64_t dx_, dy_, steps_;
+};
+
+// The pen's rectangle at each point of the line. The line is monotonic, so what the points of a run of rows
+// reach is what those of its first and last rows reach.
 void AddLine(Spans& spans, Point from, Point to, PenSize pen, const HostRect& within) {
     if (pen.IsEmpty()) return;
-    const int64_t dx = int64_t(to.x) - from.x, dy = int64_t(to.y) - from.y;
-    const int64_t steps = std::max(std::abs(dx), std::abs(dy));
-
-    // Only the part of the line whose pen can reach what is seen.
-    double t0 = 0, t1 = 1;
-    const double box[4][2] = {{double(-dx), double(from.x) - (within.left - pen.width - 1.0)},
-                              {double(dx), within.right + 1.0 - from.x},
-                              {double(-dy), double(from.y) - (within.top - pen.height - 1.0)},
-                              {double(dy), within.bottom + 1.0 - from.y}};
-    for (const auto& [p, q] : box) {
-        if (p == 0) {
-            if (q < 0) return;
-        } else if (const double r = q / p; p < 0) {
-            t0 = std::max(t0, r);
-        } else {
-            t1 = std::min(t1, r);
-        }
-    }
-    if (t0 > t1) return;
-    const int64_t firstStep = std::max<int64_t>(0, int64_t(std::floor(t0 * double(steps))) - 1);
-    const int64_t lastStep = std::min<int64_t>(steps, int64_t(std::ceil(t1 * double(steps))) + 1);
-    const auto pointAt = [&](int64_t i) -> std::array<int64_t, 2> {
-        if (steps == 0) return {from.x, from.y};
-        if (std::abs(dx) >= std::abs(dy))
-            return {from.x + (dx < 0 ? -i : i), from.y + RoundDivide(i * dy, steps)};
-        return {from.x + RoundDivide(i * dx, steps), from.y + (dy < 0 ? -i : i)};
-    };
-
-    const int64_t firstRow = std::min(pointAt(firstStep)[1], pointAt(lastStep)[1]);
-    const int64_t lastRow = std::max(pointAt(firstStep)[1], pointAt(lastStep)[1]);
-    std::vector<RowReach> rows(size_t(lastRow - firstRow + 1));
-    for (int64_t i = firstStep; i <= lastStep; ++i) {
-        const auto [x, y] = pointAt(i);
-        RowReach& reach = rows[size_t(y - firstRow)];
-        reach.left = std::min(reach.left, x);
-        reach.right = std::max(reach.right, x);
-    }
-    // The line is monotonic, so the widest reach of a run of its rows is at the run's two ends.
-    const int64_t top = std::max<int64_t>(within.top, firstRow);
-    const int64_t bottom = std::min<int64_t>(within.bottom, lastRow + pen.height);
+    const DigitalLine line(from, to);
+    const int64_t top = std::max<int64_t>(within.top, line.FirstRow());
+    const int64_t bottom = std::min<int64_t>(within.bottom, line.LastRow() + pen.height);
     for (int64_t y = top; y < bottom; ++y) {
-        const int64_t a = std::max(firstRow, y - pen.height + 1) - firstRow;
-        const int64_t b = std::min(lastRow, y) - firstRow;
-        if (a > b) continue;
-        const RowReach& upper = rows[size_t(a)];
-        const RowReach& lower = rows[size_t(b)];
+        const RowReach upper = line.ReachOf(std::max(line.FirstRow(), y - pen.height + 1));
+        const RowReach lower = line.ReachOf(std::min(line.LastRow(), y));
         AddSpan(spans, y, std::min(upper.left, lower.left), std::max(upper.right, lower.right) + pen.width,
                 within);
     }

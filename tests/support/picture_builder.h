@@ -70,4 +70,41 @@ private:
     int version_;
 };
 
+// A picture that sets every kind of drawing state and draws every kind of line and shape in each of its
+// forms: for seeds and for tests that need a picture of everything.
+inline Data PictureOfEveryShape(int version = 2) {
+    const HostRect frame = HostRect::OfSize(40, 30);
+    PictureBuilder picture(frame, version);
+    picture.Op(0x01).U16(10).Rect(frame).Op(0x07).Point(2, 1).Op(0x0B).Point(6, 4);
+    picture.Op(0x09).U32(0xAA55AA55).U32(0xAA55AA55).Op(0x0A).U32(0x11224488).U32(0x11224488);
+    picture.Op(0x0E).U32(205).Op(0x0F).U32(30).Op(0x20).Point(1, 1).Point(30, 20).Op(0x21).Point(5, 25);
+    picture.Op(0x22).Point(3, 3).U8(10).U8(0xFB).Op(0x23).U8(0xFE).U8(4);
+    if (version == 2) {
+        picture.Op(0x1A)
+            .RGB(0x1000, 0x8000, 0xF000)
+            .Op(0x1B)
+            .RGB(0xFFFF, 0xF000, 0xE000)
+            .Op(0x1F)
+            .RGB(0x8000, 0x8000, 0x8000);
+        picture.Op(0x1D).RGB(0, 0, 0xFFFF).Op(0x1C).Op(0x08).U16(34).Op(0x15).U16(0x4000).Op(0x16).U16(1);
+        picture.Op(0x13).U16(2).U32(0).U32(0).RGB(0x4000, 0x2000, 0x1000);
+    }
+    for (uint16_t shape = 0x30; shape <= 0x60; shape += 0x10) {
+        for (uint16_t verb = 0; verb < 5; ++verb) {
+            picture.Op(shape + verb).Rect(HostRect::Of(2 + verb, 3 + 2 * verb, 20 + verb, 30 - verb));
+            if (shape == 0x60) picture.U16(uint16_t(45 * verb)).U16(uint16_t(100 - 60 * verb));
+            picture.Op(shape + 8 + verb);
+            if (shape == 0x60) picture.U16(10).U16(uint16_t(-120));
+        }
+    }
+    for (uint16_t verb = 0; verb < 5; ++verb) {
+        picture.Op(0x70 + verb).Polygon({{2, 2}, {35, 5}, {20, 28}, {2, 2}}).Op(0x78 + verb);
+        picture.Op(0x80 + verb).U16(36).Rect(HostRect::OfSize(6, 6));
+        for (const uint16_t word : {0, 0, 3, 0x7FFF, 3, 3, 6, 0x7FFF, 6, 0, 6, 0x7FFF, 0x7FFF})
+            picture.U16(word);
+        picture.Op(0x88 + verb);
+    }
+    return picture.Build();
+}
+
 }  // namespace zv::test
