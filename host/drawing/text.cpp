@@ -385,6 +385,28 @@ Result Outline(uint8_t face, const HostRect& bounds, HostArray<uint8_t>& cells) 
     return kOk;
 }
 
+// The underline breaks where a descender crosses it, a pixel clear of it on either side.
+void Underline(const Box& underline, const HostRect& bounds, HostArray<uint8_t>& cells) {
+    const HostRect line = Within(underline, Box::Of(bounds));
+    const HostRect near = Within(Box::Of(line).Inset(-1, -1), Box::Of(bounds));
+    const auto isCrossed = [&](int x) {
+        for (int y = near.top; y < near.bottom; ++y) {
+            for (int i = std::max<int>(x - 1, near.left); i < std::min<int>(x + 2, near.right); ++i) {
+                if (cells[size_t(y - bounds.top) * bounds.Width() + (i - bounds.left)]) return true;
+            }
+        }
+        return false;
+    };
+    std::vector<bool> crossed;
+    for (int x = line.left; x < line.right; ++x) crossed.push_back(isCrossed(x));
+    for (int y = line.top; y < line.bottom; ++y) {
+        for (int x = line.left; x < line.right; ++x) {
+            if (!crossed[x - line.left])
+                cells[size_t(y - bounds.top) * bounds.Width() + (x - bounds.left)] = 1;
+        }
+    }
+}
+
 }  // namespace
 
 Result SetText(Bytes text, const TextStyle& style, double x, double y, const HostRect& window,
@@ -441,12 +463,7 @@ Result SetText(Bytes text, const TextStyle& style, double x, double y, const Hos
         TRY(setter.Load(characters[i]));
         TRY(setter.Render(origins[i], baseline, bounds, cells.Span()));
     }
-    if (isUnderlined) {
-        const HostRect line = Within(setter.Underline(left, end, baseline), Box::Of(bounds));
-        for (int row = line.top; row < line.bottom; ++row)
-            std::fill_n(&cells[size_t(row - bounds.top) * width + (line.left - bounds.left)], line.Width(),
-                        1);
-    }
+    if (isUnderlined) Underline(setter.Underline(left, end, baseline), bounds, cells);
     if (margin > 0) TRY(Outline(style.face, bounds, cells));
 
     out->bounds = bounds;

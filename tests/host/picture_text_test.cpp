@@ -172,6 +172,12 @@ TEST_F(PictureText, TheFaceShapesTheLetters) {
     EXPECT_GT(row, 60);
     for (int x = 10; x < 10 + 22 + 8 + 22; ++x) EXPECT_TRUE(IsInked(underlined, x, row)) << x;
     EXPECT_FALSE(IsInked(underlined, 9, row));
+    // It breaks where a descender crosses it: g is 1139 wide.
+    const Image descending = drawn(kUnderline, "gH");
+    int breaks = 0;
+    for (int x = 10; x < 10 + 17; ++x) breaks += !IsInked(descending, x, row);
+    EXPECT_GT(breaks, 1);
+    for (int x = 10 + 17; x < 10 + 17 + 22; ++x) EXPECT_TRUE(IsInked(descending, x, row)) << x;
 
     // Bold letters are heavier; italic ones lean to the right.
     const auto inked = [](const Image& image) {
