@@ -13,6 +13,12 @@
 
 namespace zv::host::pict {
 
+// A point as pictures store it, down before across.
+inline Point ReadPoint(ByteReader& reader) {
+    const int16_t y = reader.I16();
+    return {reader.I16(), y};
+}
+
 // What a shape opcode does with its shape. Text is painted with the pen's colours in the text mode.
 enum class Verb { kFrame, kPaint, kErase, kInvert, kFill };
 

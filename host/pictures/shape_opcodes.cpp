@@ -11,11 +11,6 @@ namespace {
 
 enum Kind { kRectangles = 3, kRoundRects, kOvals, kArcs, kPolygons, kRegions };
 
-Point ReadPoint(ByteReader& reader) {
-    const int16_t y = reader.I16();
-    return {reader.I16(), y};
-}
-
 // A stored polygon: its size, its bounds, then its points.
 Result ReadPolygon(ByteReader& reader, std::vector<Point>* out) {
     constexpr size_t kHeaderSize = 10;

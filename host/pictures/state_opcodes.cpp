@@ -7,11 +7,6 @@
 namespace zv::host::pict {
 namespace {
 
-Point ReadPoint(ByteReader& reader) {
-    const int16_t y = reader.I16();
-    return {reader.I16(), y};
-}
-
 PatternBits ReadBits(ByteReader& reader) {
     PatternBits bits{};
     std::ranges::copy(reader.Take(bits.size()), bits.begin());

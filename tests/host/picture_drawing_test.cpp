@@ -84,6 +84,12 @@ PictureBuilder& TwoColourPattern(PictureBuilder& picture) {
     return picture.U8(0x0F);
 }
 
+// One row of four bits, copied to the same place in the mode.
+PictureBuilder& Bits(PictureBuilder& picture, uint16_t mode, uint8_t row) {
+    const HostRect place = Rect(0, 0, 1, 4);
+    return picture.Op(0x90).U16(1).Rect(place).Rect(place).Rect(place).U16(mode).U8(row);
+}
+
 const Case kCases[] = {
     {"PaintRect", [](auto& p) { p.Op(0x31).Rect(Rect(1, 1, 3, 4)); }, {".....", ".###.", ".###.", "....."}},
     {"FrameRectLiesInside",
@@ -244,29 +250,9 @@ const Case kCases[] = {
      },
      {".#.."}},
     {"BitsInAMode",
-     [](auto& p) {
-         p.Op(0x1B).RGB(kFull, 0, 0).Op(0x32).Rect(Rect(0, 0, 1, 4));
-         p.Op(0x90)
-             .U16(1)
-             .Rect(Rect(0, 0, 1, 4))
-             .Rect(Rect(0, 0, 1, 4))
-             .Rect(Rect(0, 0, 1, 4))
-             .U16(1)
-             .U8(0xA0);
-     },
+     [](auto& p) { Bits(p.Op(0x1B).RGB(kFull, 0, 0).Op(0x32).Rect(Rect(0, 0, 1, 4)), 1, 0xA0); },
      {"#r#r"}},
-    {"BitsColouredByTheForeground",
-     [](auto& p) {
-         p.Op(0x1A).RGB(0, 0, kFull);
-         p.Op(0x90)
-             .U16(1)
-             .Rect(Rect(0, 0, 1, 4))
-             .Rect(Rect(0, 0, 1, 4))
-             .Rect(Rect(0, 0, 1, 4))
-             .U16(0)
-             .U8(0xA0);
-     },
-     {"b.b."}},
+    {"BitsColouredByTheForeground", [](auto& p) { Bits(p.Op(0x1A).RGB(0, 0, kFull), 0, 0xA0); }, {"b.b."}},
 };
 
 const auto kNameOf = [](const auto& test) { return test.param.name; };
@@ -301,6 +287,16 @@ TEST_F(PictureDrawing, ScalesShapesAndThePenOntoTheDestination) {
     Image drawn;
     ASSERT_OK(Played(picture.Build(), 8, 4, &drawn));
     EXPECT_EQ(drawn, GridImage({"########", "########", "########", "########"}));
+}
+
+TEST_F(PictureDrawing, DrawsNothingOutsideTheDestination) {
+    PictureBuilder picture(HostRect::OfSize(4, 1));
+    picture.Op(0x31).Rect(Rect(-10, -10, 10, 20)).Op(0x20).Point(-5, 0).Point(20, 0);
+    const OwnedOffscreen target = NewOffscreen(32, 6, 1);
+    const PortScope scope(target);
+    ASSERT_OK(HostDrawEraseRect(target->portRect));
+    ASSERT_OK(HostDrawPlayPicture(HandleOf(picture.Build()), Rect(0, 1, 1, 5)));
+    EXPECT_EQ(ImageOf(target->pixMap), GridImage({".####."}));
 }
 
 TEST_F(PictureDrawing, DrawsIntoIndexedPixels) {
@@ -356,11 +352,7 @@ const Refusal kRefusals[] = {
      kBadImageData},
     {"PenModeOfNoMode", [](auto& p) { p.Op(0x08).U16(20).Op(0x31).Rect(Rect(0, 0, 1, 1)); },
      kUnsupportedFeature},
-    {"BitsInModeOfNoMode",
-     [](auto& p) {
-         p.Op(0x90).U16(1).Rect(Rect(0, 0, 1, 4)).Rect(Rect(0, 0, 1, 4)).Rect(Rect(0, 0, 1, 4)).U16(20).U8(0);
-     },
-     kUnsupportedFeature},
+    {"BitsInModeOfNoMode", [](auto& p) { Bits(p, 20, 0); }, kUnsupportedFeature},
     {"Text", [](auto& p) { p.Op(0x28).Point(0, 0).U8(1).U8('a'); }, kUnsupportedFeature},
 };
 
