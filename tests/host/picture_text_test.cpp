@@ -283,6 +283,7 @@ TEST_F(PictureText, TextThatRunsPastItsDataOrMakesNoSenseIsRefused) {
     EXPECT_EQ(drawn([](auto& p) { p.Op(0x0D).U16(uint16_t(-4)); }), kBadImageData);
     EXPECT_EQ(drawn([](auto& p) { p.Op(0x10).Point(1, 1).Point(0, 1); }), kBadImageData);
     EXPECT_EQ(drawn([](auto& p) { p.Op(0x0D).U16(30000); }), kOk);
+    EXPECT_EQ(drawn([](auto& p) { p.Op(0x28).Point(1, 20).U8(0); }), kOk);
 
     // The letters of a font of symbols are not those of their bytes.
     EXPECT_EQ(drawn([](auto& p) { p.Op(0x03).U16(23); }), kUnsupportedFeature);
