@@ -113,8 +113,10 @@ Result GetOverview(std::optional<Bytes> header, Bytes codestream, Overview* out)
         const std::optional<size_t> at =
             FindZVTokenNormal(header->first(std::min(header->size(), kIHDRSearchBytes)), kImageHeaderBox);
         const std::optional<ImageHeader> image = ReadImageHeader(*header);
-        if (!at || !image || image->components != components || image->width != width ||
-            image->height != height)
+        // The header gives the size of the image area, the reference grid less its origin (ISO/IEC 15444-1,
+        // B.2 and I.5.3.1).
+        if (!at || !image || image->components != components || image->width != width - left ||
+            image->height != height - top)
             return kNotFound;
         if (image->bitsPerComponent != kEightBitUnsigned || isSubsampled ||
             !IsPlainColour(*header, components))

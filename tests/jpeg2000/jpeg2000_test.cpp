@@ -264,10 +264,13 @@ TEST_F(JPEG2000, DecidesThePathAgainForEachImage) {
     }
 }
 
+// Also with an origin that keeps the image's sizes at each level.
 TEST_F(JPEG2000, DrawsAReducedImageFromALowerLevel) {
     const Image image = Translucent(250, 190);
     for (const KitOptions& options :
-         {KitOptions{}, KitOptions{.components = 4, .tileWidth = 64, .tileHeight = 48}}) {
+         {KitOptions{}, KitOptions{.components = 4, .tileWidth = 64, .tileHeight = 48},
+          KitOptions{.originX = 16, .originY = 8},
+          KitOptions{.components = 4, .tileWidth = 64, .tileHeight = 48, .originX = 32, .originY = 4}}) {
         const Data file = KitEncode(image, options);
         EXPECT_TRUE(SameImage(Drawn(file, 0.25), KitDecode(file, 2)));
         EXPECT_TRUE(SameImage(Drawn(file, 0.5), KitDecode(file, 1)));
@@ -277,9 +280,11 @@ TEST_F(JPEG2000, DrawsAReducedImageFromALowerLevel) {
 // Asks the decompressor directly what it needs for a drawing through that matrix.
 class Preflight : public JPEG2000 {
 protected:
-    void SetUp() override {
+    void SetUp() override { Load({.components = 1}); }
+
+    void Load(const KitOptions& options) {
         const Image tall = MakeImage(8, 1000, [](int x, int y) { return Pixel(x, y % 256, 0); });
-        file = KitEncode(tall, {.components = 1});
+        file = KitEncode(tall, options);
         source.emplace(kFileType, file);
         desc = source->Desc();
         uint32_t offset = 0;
@@ -308,14 +313,19 @@ protected:
     OwnedInstance decoder = Open(kDecompressorType, kCodecType);
 };
 
+// An origin on the reference grid changes none of it.
 TEST_F(Preflight, ChoosesTheLevelAndPadsTheBuffer) {
-    for (const auto& [scale, height, buffer] :
-         {std::tuple{1.0, 1000, 1008u}, {0.3, 250, 256u}, {0.45, 500, 512u}, {0.125, 125, 128u}}) {
-        const BandDecodeParams params = Ask(scale);
-        EXPECT_EQ(params.requestedRect.Height(), height) << scale;
-        EXPECT_EQ(params.requestedBufferHeight, buffer) << scale;
-        EXPECT_EQ(caps.bandRowsMin, int(buffer));
-        EXPECT_EQ(caps.wantedPixelSize, 40);
+    for (const KitOptions& options :
+         {KitOptions{.components = 1}, KitOptions{.components = 1, .originX = 5, .originY = 24}}) {
+        Load(options);
+        for (const auto& [scale, height, buffer] :
+             {std::tuple{1.0, 1000, 1008u}, {0.3, 250, 256u}, {0.45, 500, 512u}, {0.125, 125, 128u}}) {
+            const BandDecodeParams params = Ask(scale);
+            EXPECT_EQ(params.requestedRect.Height(), height) << scale << " from " << options.originY;
+            EXPECT_EQ(params.requestedBufferHeight, buffer) << scale;
+            EXPECT_EQ(caps.bandRowsMin, int(buffer));
+            EXPECT_EQ(caps.wantedPixelSize, 40);
+        }
     }
     HostMovieSetPreference("jp2DiscardLevel", "3");
     EXPECT_EQ(Ask(1.0).requestedRect.Height(), 125);
