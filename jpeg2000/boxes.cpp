@@ -41,4 +41,21 @@ std::optional<ImageHeader> ReadImageHeader(Bytes headerPayload) {
     return header;
 }
 
+std::optional<uint32_t> ReadEnumeratedColour(Bytes headerPayload) {
+    const std::optional<Bytes> colour = FindSubBox(headerPayload, kColourBox);
+    if (!colour) return {};
+    ByteReader fields(*colour);
+    const uint8_t method = fields.U8();
+    fields.Skip(2);  // precedence and approximation
+    const uint32_t space = fields.U32();
+    if (fields.Overran() || method != 1) return {};
+    return space;
+}
+
+bool HasImplicitOpacity(Bytes headerPayload, uint16_t components) {
+    if (FindSubBox(headerPayload, kChannelsBox)) return false;
+    return components == 2 ||
+           (components == 4 && ReadEnumeratedColour(headerPayload) != uint32_t(EnumeratedColour::kCMYK));
+}
+
 }  // namespace zv::jp2

@@ -32,13 +32,9 @@ int64_t LevelExtent(int levels, int64_t a, int64_t b) {
 // other than sRGB or grey, or channels in another order.
 bool IsPlainColour(Bytes header, uint16_t components) {
     if (FindSubBox(header, kPaletteBox)) return false;
-    if (const std::optional<Bytes> colour = FindSubBox(header, kColourBox)) {
-        ByteReader fields(*colour);
-        const uint8_t method = fields.U8();
-        fields.Skip(2);
-        const uint32_t space = fields.U32();
-        if (fields.Overran() || (method == 1 && !OneOf(space, 16, 17))) return false;
-    }
+    const std::optional<uint32_t> space = ReadEnumeratedColour(header);
+    if (space && !OneOf(EnumeratedColour(*space), EnumeratedColour::kSRGB, EnumeratedColour::kGrey))
+        return false;
     const std::optional<Bytes> channels = FindSubBox(header, kChannelsBox);
     if (!channels) return true;
     ByteReader fields(*channels);

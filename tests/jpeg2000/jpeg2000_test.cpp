@@ -215,27 +215,80 @@ TEST_F(JPEG2000, DrawsThePaletteColoursOfIndices) {
     EXPECT_TRUE(SameImage(Drawn(file), wanted));
 }
 
-// Components stored as sYCC are drawn as RGB.
-TEST_F(JPEG2000, TurnsYCCIntoRGB) {
-    const Image ycc =
-        MakeImage(16, 8, [](int x, int y) { return Pixel(100 + 4 * x, 128 + 3 * y, 128 - 2 * x); });
-    const std::vector<Data> boxes = BoxesOf(KitEncode(ycc, {.colourTransform = false}));
+// The same file with another enumerated colour space in its colour specification box.
+Data WithColourSpace(const Data& file, uint32_t space) {
+    const std::vector<Data> boxes = BoxesOf(file);
     Data header = PayloadOf(boxes[2]);
     const std::string_view type = "colr";
     const auto colour = std::search(header.begin(), header.end(), type.begin(), type.end());
-    ASSERT_NE(colour, header.end());
-    StoreBig<uint32_t>(&*colour + 4 + 3, 18);  // EnumCS, after METH, PREC and APPROX
-    const Data file = Join({boxes[0], boxes[1], Box("jp2h", header), boxes[3]});
-    const Image wanted = MakeImage(16, 8, [&](int x, int y) {
+    EXPECT_NE(colour, header.end());
+    StoreBig<uint32_t>(&*colour + 4 + 3, space);  // EnumCS, after METH, PREC and APPROX
+    return Join({boxes[0], boxes[1], Box("jp2h", header), boxes[3]});
+}
+
+// Rows of red, green and blue from luma and the two chroma centred on 0.
+using YCCMatrix = std::array<double, 9>;
+constexpr YCCMatrix kSYCC{1, 0, 1.402, 1, -0.344136, -0.714136, 1, 1.772, 0};
+constexpr YCCMatrix kEYCC{1,          -0.0000368, 1.40199, 1.0003,   -0.344125,
+                          -0.7141128, 0.999823,   1.77204, -0.000008};
+
+// The red, green and blue of each pixel taken as luma, blue and red chroma.
+Image FromYCC(const Image& ycc, const YCCMatrix& m) {
+    return MakeImage(ycc.width, ycc.height, [&](int x, int y) {
         const uint32_t pixel = ycc.At(x, y);
         const double luma = pixel >> 16 & 0xFF;
         const double blue = double(pixel >> 8 & 0xFF) - 128;
         const double red = double(pixel & 0xFF) - 128;
-        const auto clamp = [](double v) { return uint32_t(std::clamp(std::lround(v), 0L, 255L)); };
-        return Pixel(clamp(luma + 1.402 * red), clamp(luma - 0.344136 * blue - 0.714136 * red),
-                     clamp(luma + 1.772 * blue));
+        const auto row = [&](int r) {
+            const double value = m[3 * r] * luma + m[3 * r + 1] * blue + m[3 * r + 2] * red;
+            return uint32_t(std::clamp(std::lround(value), 0L, 255L));
+        };
+        return Pixel(row(0), row(1), row(2), pixel >> 24);
     });
-    EXPECT_TRUE(SameImage(Drawn(file), wanted, 1));
+}
+
+// Components stored as sYCC or e-sYCC are drawn as RGB, each by its own matrix.
+TEST_F(JPEG2000, TurnsYCCIntoRGB) {
+    const Image ycc =
+        MakeImage(16, 8, [](int x, int y) { return Pixel(100 + 4 * x, 128 + 3 * y, 128 - 2 * x); });
+    for (const auto& [space, matrix] : {std::pair{18u, kSYCC}, {24u, kEYCC}}) {
+        const Data file = WithColourSpace(KitEncode(ycc, {.colourTransform = false}), space);
+        EXPECT_TRUE(SameImage(Drawn(file), FromYCC(ycc, matrix), 1)) << space;
+    }
+}
+
+// The host cannot apply a profile of the file's own: the components are drawn as they are, on either path.
+TEST_F(JPEG2000, DrawsICCCodedImagesFromTheirComponents) {
+    const Image image = Translucent(24, 18);
+    Data profile(128);
+    std::ranges::copy(std::string_view("RGB "), profile.begin() + 16);  // its colour space
+    const Data colour = Box("colr", Join({FileBuilder().U8(2).U8(0).U8(0).Build(), profile}));
+    for (const KitOptions& options : {KitOptions{}, KitOptions{.subsampling = 2}}) {
+        const std::vector<Data> boxes = BoxesOf(KitEncode(image, options));
+        const std::vector<Data> parts = BoxesOf(PayloadOf(boxes[2]));  // 'ihdr' and 'colr'
+        ASSERT_EQ(parts.size(), 2u);
+        const Data file = Join({boxes[0], boxes[1], Box("jp2h", Join({parts[0], colour})), boxes[3]});
+        ForEachDelivery([&] { EXPECT_TRUE(SameImage(Drawn(file), KitDecode(file))); });
+    }
+}
+
+// CMYK components are drawn as the CMYK decompressor draws the same inks; the fourth is black, not opacity.
+TEST_F(JPEG2000, DrawsCMYKAsTheCMYKDecompressorDoes) {
+    const Image inks = MakeImage(20, 12, [](int x, int y) {
+        return Pixel(12 * x, 20 * y, 255 - 9 * x, (37 * x + 11 * y) % 256);  // cyan, magenta, yellow, black
+    });
+    Data interleaved;
+    for (const uint32_t pixel : inks.pixels) {
+        for (const int shift : {16, 8, 0, 24}) interleaved.push_back(uint8_t(pixel >> shift));
+    }
+    Image wanted;
+    ASSERT_OK(Decompress(NewDesc({.codecType = kCMYK, .width = 20, .height = 12, .depth = 32}), interleaved,
+                         &wanted));
+
+    const Data file = WithColourSpace(
+        KitEncode(inks, {.components = 4, .colourTransform = false, .marksOpacity = false}), 12);
+    EXPECT_EQ(Importer(kFileType, file).Desc()->depth, 24);
+    ForEachDelivery([&] { EXPECT_TRUE(SameImage(Drawn(file), wanted)); });
 }
 
 TEST_F(JPEG2000, DrawsTwoComponentsAsGrey) {
