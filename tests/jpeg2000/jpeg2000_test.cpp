@@ -291,10 +291,20 @@ TEST_F(JPEG2000, DrawsCMYKAsTheCMYKDecompressorDoes) {
     ForEachDelivery([&] { EXPECT_TRUE(SameImage(Drawn(file), wanted)); });
 }
 
-TEST_F(JPEG2000, DrawsTwoComponentsAsGrey) {
-    const Data file = KitEncode(Translucent(30, 20), {.components = 2});
-    EXPECT_EQ(Importer(kFileType, file).Desc()->depth, 24);
-    EXPECT_TRUE(SameImage(Drawn(file), Opaque(KitDecode(file))));
+// Other writers leave out the channel definitions: the last of two or four components is the opacity all
+// the same. Sub-sampled, the image takes the slow path.
+TEST_F(JPEG2000, TakesTheLastComponentAsOpacity) {
+    const Image image = Translucent(30, 20);
+    for (const KitOptions& options :
+         {KitOptions{.components = 2}, KitOptions{.components = 2, .marksOpacity = false},
+          KitOptions{.components = 4, .marksOpacity = false},
+          KitOptions{.components = 4, .marksOpacity = false, .subsampling = 2}}) {
+        SCOPED_TRACE(testing::Message() << options.components << " components, opacity marked "
+                                        << options.marksOpacity << ", sub-sampling " << options.subsampling);
+        const Data file = KitEncode(image, options);
+        EXPECT_EQ(Importer(kFileType, file).Desc()->depth, 32);
+        ForEachDelivery([&] { EXPECT_TRUE(SameImage(Drawn(file), KitDecode(file))); });
+    }
 }
 
 // One decompressor, and images that take either path in turn.
