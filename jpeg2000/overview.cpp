@@ -104,7 +104,8 @@ Result GetOverview(std::optional<Bytes> header, Bytes codestream, Overview* out)
     if (!FitsCoordinates(int64_t{width} - left) || !FitsCoordinates(int64_t{height} - top))
         return kBadImageData;
 
-    out->path = DecodePath::kFast;
+    // Tiles are drawn as they are decoded, sample for pixel.
+    out->path = isSubsampled ? DecodePath::kSlow : DecodePath::kFast;
     if (header) {
         const std::optional<size_t> at =
             FindZVTokenNormal(header->first(std::min(header->size(), kIHDRSearchBytes)), kImageHeaderBox);
@@ -114,8 +115,7 @@ Result GetOverview(std::optional<Bytes> header, Bytes codestream, Overview* out)
         if (!at || !image || image->components != components || image->width != width - left ||
             image->height != height - top)
             return kNotFound;
-        if (image->bitsPerComponent != kEightBitUnsigned || isSubsampled ||
-            !IsPlainColour(*header, components))
+        if (image->bitsPerComponent != kEightBitUnsigned || !IsPlainColour(*header, components))
             out->path = DecodePath::kSlow;
     }
 

@@ -307,6 +307,33 @@ TEST_F(JPEG2000, TakesTheLastComponentAsOpacity) {
     }
 }
 
+// A bare code-stream is drawn as the same components in a JP2 file, brought up to the full resolution; luma
+// with sub-sampled chroma is sYCC.
+TEST_F(JPEG2000, DrawsBareCodestreamsWithSubsampledComponents) {
+    const Image image = Translucent(37, 22);
+    for (const auto& [options, isYCC] :
+         {std::pair{KitOptions{.components = 1, .rawCodestream = true, .subsampling = 2}, false},
+          {KitOptions{.components = 4, .rawCodestream = true, .subsampling = 2}, false},
+          {KitOptions{.components = 3,
+          .colourTransform = false,
+          .rawCodestream = true,
+          .subsampling = 2,
+          .firstSubsampled = 1},
+           true}}) {
+        SCOPED_TRACE(testing::Message() << options.components << " components");
+        const Data codestream = KitEncode(image, options);
+        const Image components = KitDecode(codestream);
+        const Image wanted = isYCC ? FromYCC(components, kSYCC) : components;
+        const int tolerance = isYCC ? 1 : 0;
+        const OwnedDesc desc = NewDesc({.codecType = kCodecType, .width = 37, .height = 22, .depth = 32});
+        ForEachDelivery([&] {
+            Image drawn;
+            ASSERT_OK(Decompress(desc, codestream, &drawn));
+            EXPECT_TRUE(SameImage(drawn, wanted, tolerance));
+        });
+    }
+}
+
 // One decompressor, and images that take either path in turn.
 TEST_F(JPEG2000, DecidesThePathAgainForEachImage) {
     const OwnedInstance decoder = Open(kDecompressorType, kCodecType);
