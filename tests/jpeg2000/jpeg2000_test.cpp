@@ -438,6 +438,30 @@ TEST_F(JPEG2000, SurvivesDamagedData) {
     }
 }
 
+// Whatever the kit makes of damaged code-streams on either path, a failure is bad image data.
+TEST_F(JPEG2000, ReportsTheKitsFailuresAsBadImageData) {
+    const Image image = Translucent(70, 50);
+    for (const KitOptions& options :
+         {KitOptions{.components = 4, .tileWidth = 32, .tileHeight = 32},
+          KitOptions{
+              .components = 4, .tileWidth = 32, .tileHeight = 32, .subsampling = 2, .firstSubsampled = 3}}) {
+        const Data file = KitEncode(image, options);
+        const size_t codestream = file.size() - BoxesOf(file)[3].size() + 8;
+        std::vector<Data> damaged;
+        for (size_t cut = codestream + 150; cut < file.size(); cut += 61)
+            damaged.emplace_back(file.begin(), file.begin() + cut);
+        for (size_t at = codestream + 150; at < file.size(); at += 13) {
+            damaged.push_back(file);
+            damaged.back()[at] ^= 0x5A;
+        }
+        for (const Data& bytes : damaged) {
+            Image drawn;
+            const Result result = Importer(kFileType, bytes).Draw(&drawn);
+            EXPECT_TRUE(OneOf(result, kOk, kBadImageData)) << testing::PrintToString(result);
+        }
+    }
+}
+
 TEST_F(JPEG2000, ExportsLosslesslyAtEveryDepth) {
     const Image image = Translucent(37, 21);
     // An opaque source is written without its alpha, as three components.
