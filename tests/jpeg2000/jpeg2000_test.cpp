@@ -438,7 +438,8 @@ TEST_F(JPEG2000, SurvivesDamagedData) {
     }
 }
 
-// Whatever the kit makes of damaged code-streams on either path, a failure is bad image data.
+// Whatever the kit makes of damaged code-streams on either path, in a JP2 file or bare, a failure is bad
+// image data.
 TEST_F(JPEG2000, ReportsTheKitsFailuresAsBadImageData) {
     const Image image = Translucent(70, 50);
     for (const KitOptions& options :
@@ -454,10 +455,13 @@ TEST_F(JPEG2000, ReportsTheKitsFailuresAsBadImageData) {
             damaged.push_back(file);
             damaged.back()[at] ^= 0x5A;
         }
+        const OwnedDesc bare = NewDesc({.codecType = kCodecType, .width = 70, .height = 50, .depth = 32});
         for (const Data& bytes : damaged) {
             Image drawn;
             const Result result = Importer(kFileType, bytes).Draw(&drawn);
             EXPECT_TRUE(OneOf(result, kOk, kBadImageData)) << testing::PrintToString(result);
+            const Result bareResult = Decompress(bare, Bytes(bytes).subspan(codestream), &drawn);
+            EXPECT_TRUE(OneOf(bareResult, kOk, kBadImageData)) << testing::PrintToString(bareResult);
         }
     }
 }
