@@ -8,6 +8,8 @@
 
 #include <openjpeg.h>
 
+#include "jpeg2000/boxes.h"
+
 namespace zv::jp2 {
 namespace {
 
@@ -334,6 +336,11 @@ void Codestream::Describe(Decoded* out) const {
         case OPJ_CLRSPC_CMYK: out->colour = DecodedColour::kCMYK; break;
         default: out->colour = DecodedColour::kUnknown; break;
     }
+    // A profile is not applied, but a CMYK one says what the components are.
+    const Bytes profile{image.icc_profile_buf, image.icc_profile_buf ? image.icc_profile_len : 0};
+    if (out->colour == DecodedColour::kUnknown &&
+        ProfileColourSpace(profile) == uint32_t(EnumeratedColour::kCMYK))
+        out->colour = DecodedColour::kCMYK;
     // A bare code-stream names no colour space. Three components of which only the second and third are
     // sub-sampled can only be luma and chroma, and other readers take them as sYCC.
     const auto isSubsampled = [](const Plane& plane) { return plane.dx > 1 || plane.dy > 1; };

@@ -32,7 +32,7 @@ int64_t LevelExtent(int levels, int64_t a, int64_t b) {
 // other than sRGB or grey, or channels in another order.
 bool IsPlainColour(Bytes header, uint16_t components) {
     if (FindSubBox(header, kPaletteBox)) return false;
-    const std::optional<uint32_t> space = ReadEnumeratedColour(header);
+    const std::optional<uint32_t> space = ReadColourSpace(header);
     if (space && !OneOf(EnumeratedColour(*space), EnumeratedColour::kSRGB, EnumeratedColour::kGrey))
         return false;
     const std::optional<Bytes> channels = FindSubBox(header, kChannelsBox);

@@ -257,22 +257,28 @@ TEST_F(JPEG2000, TurnsYCCIntoRGB) {
     }
 }
 
+// The same file with a colour specification by an ICC profile whose header names that colour space.
+Data WithProfile(const Data& file, std::string_view space) {
+    const std::vector<Data> boxes = BoxesOf(file);
+    const std::vector<Data> parts = BoxesOf(PayloadOf(boxes[2]));  // 'ihdr' and 'colr'
+    EXPECT_EQ(parts.size(), 2u);
+    Data profile(128);
+    std::ranges::copy(space, profile.begin() + 16);
+    const Data colour = Box("colr", Join({FileBuilder().U8(2).U8(0).U8(0).Build(), profile}));
+    return Join({boxes[0], boxes[1], Box("jp2h", Join({parts[0], colour})), boxes[3]});
+}
+
 // The host cannot apply a profile of the file's own: the components are drawn as they are, on either path.
 TEST_F(JPEG2000, DrawsICCCodedImagesFromTheirComponents) {
     const Image image = Translucent(24, 18);
-    Data profile(128);
-    std::ranges::copy(std::string_view("RGB "), profile.begin() + 16);  // its colour space
-    const Data colour = Box("colr", Join({FileBuilder().U8(2).U8(0).U8(0).Build(), profile}));
     for (const KitOptions& options : {KitOptions{}, KitOptions{.subsampling = 2}}) {
-        const std::vector<Data> boxes = BoxesOf(KitEncode(image, options));
-        const std::vector<Data> parts = BoxesOf(PayloadOf(boxes[2]));  // 'ihdr' and 'colr'
-        ASSERT_EQ(parts.size(), 2u);
-        const Data file = Join({boxes[0], boxes[1], Box("jp2h", Join({parts[0], colour})), boxes[3]});
+        const Data file = WithProfile(KitEncode(image, options), "RGB ");
         ForEachDelivery([&] { EXPECT_TRUE(SameImage(Drawn(file), KitDecode(file))); });
     }
 }
 
-// CMYK components are drawn as the CMYK decompressor draws the same inks; the fourth is black, not opacity.
+// CMYK components, by an enumerated space or by a profile, are drawn as the CMYK decompressor draws the same
+// inks; the fourth is black, not opacity.
 TEST_F(JPEG2000, DrawsCMYKAsTheCMYKDecompressorDoes) {
     const Image inks = MakeImage(20, 12, [](int x, int y) {
         return Pixel(12 * x, 20 * y, 255 - 9 * x, (37 * x + 11 * y) % 256);  // cyan, magenta, yellow, black
@@ -285,10 +291,12 @@ TEST_F(JPEG2000, DrawsCMYKAsTheCMYKDecompressorDoes) {
     ASSERT_OK(Decompress(NewDesc({.codecType = kCMYK, .width = 20, .height = 12, .depth = 32}), interleaved,
                          &wanted));
 
-    const Data file = WithColourSpace(
-        KitEncode(inks, {.components = 4, .colourTransform = false, .marksOpacity = false}), 12);
-    EXPECT_EQ(Importer(kFileType, file).Desc()->depth, 24);
-    ForEachDelivery([&] { EXPECT_TRUE(SameImage(Drawn(file), wanted)); });
+    const Data components =
+        KitEncode(inks, {.components = 4, .colourTransform = false, .marksOpacity = false});
+    for (const Data& file : {WithColourSpace(components, 12), WithProfile(components, "CMYK")}) {
+        EXPECT_EQ(Importer(kFileType, file).Desc()->depth, 24);
+        ForEachDelivery([&] { EXPECT_TRUE(SameImage(Drawn(file), wanted)); });
+    }
 }
 
 // Other writers leave out the channel definitions: the last of two or four components is the opacity all
