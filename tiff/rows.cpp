@@ -193,16 +193,16 @@ void DropSkippedSamples(const RowFormat& format, uint32_t width, const uint8_t* 
     const size_t drawn = format.SamplesPerPixel();
     const size_t all = drawn + format.skippedSamples;
     const uint32_t bits = format.SampleBits();
-    if (bits % 8 == 0) {
-        const size_t kept = drawn * bits / 8;
-        const size_t stride = all * bits / 8;
-        for (size_t x = 0; x < width; ++x) std::memmove(out + x * kept, in + x * stride, kept);
+    if (bits < 8) {
+        for (size_t x = 0; x < width; ++x) {
+            for (size_t s = 0; s < drawn; ++s)
+                SetPackedSample(out, x * drawn + s, bits, GetPackedSample(in, x * all + s, bits));
+        }
         return;
     }
-    for (size_t x = 0; x < width; ++x) {
-        for (size_t s = 0; s < drawn; ++s)
-            SetPackedSample(out, x * drawn + s, bits, GetPackedSample(in, x * all + s, bits));
-    }
+    const size_t kept = drawn * bits / 8;
+    const size_t stride = all * bits / 8;
+    for (size_t x = 0; x < width; ++x) std::memmove(out + x * kept, in + x * stride, kept);
 }
 
 void ConvertRow(const RowFormat& format, uint32_t width, const uint8_t* __restrict in,
