@@ -252,10 +252,8 @@ Result ChoosePaletteAlphaPath(const PathSource& source, Image& image) {
 Result ChooseCMYKPath(const PathSource& source, Image& image) {
     if (Inline(source.directory[kInkSet], 1) != 1) return kUnsupportedFeature;
     uint32_t b = 0;
-    TRY(ReadEqualBits(source.file, source.header, source.bits, image.samples, &b));
+    TRY(ReadEqualBits(source.file, source.header, source.bits, 4, &b));
     if (b != 8) return kUnsupportedFeature;
-    if (image.samples > 4) TRY(CheckExtraSamples(source.directory, image.samples - 4));
-    image.skippedSamples = image.samples - 4;  // the pixels have no alpha
     image.format.path = kPathFour;
     return kOk;
 }
@@ -269,8 +267,8 @@ Result ChooseYCbCrPath(const PathSource& source, Image& image) {
 }
 
 // The row conversion that the photometric interpretation, the samples and their bits call for. Grey, RGB and
-// palette images draw the first sample beyond their colour as alpha, CMYK images none; the samples after
-// that are skipped.
+// palette images draw the first sample beyond their colour as alpha and skip any after it; CMYK images have
+// no sample beyond their inks.
 Result ChoosePath(FileBytes& file, const Header& header, const Directory& directory, PixelFormat destination,
                   Image& image) {
     PathSource source{file, header, directory, directory[kBitsPerSample]};
@@ -285,7 +283,7 @@ Result ChoosePath(FileBytes& file, const Header& header, const Directory& direct
     if (photometric == kRGBPhotometric) return ChooseRGBPath(source, destination, image);
     if (photometric == kPalette && samples == 1) return ChoosePalettePath(source, image);
     if (photometric == kPalette && samples >= 2) return ChoosePaletteAlphaPath(source, image);
-    if (photometric == kSeparated && samples >= 4) return ChooseCMYKPath(source, image);
+    if (photometric == kSeparated && samples == 4) return ChooseCMYKPath(source, image);
     if (photometric == kYCbCr && samples == 3) return ChooseYCbCrPath(source, image);
     return kUnsupportedFeature;
 }

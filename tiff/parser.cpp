@@ -85,8 +85,8 @@ constexpr uint32_t GreyDepth(uint32_t bits) {
 }
 
 // The depth code, pixel format and colour depth without alpha of a photometric combination that the codec
-// decodes. Grey, RGB and palette images draw the first sample beyond their colour as alpha, CMYK images none;
-// further samples are not drawn.
+// decodes. Grey, RGB and palette images draw the first sample beyond their colour as alpha, and skip any
+// further samples; CMYK images have no sample beyond their inks.
 Result DescribePixels(FileBytes& file, const Header& header, const Directory& directory, TagRecord bits,
                       uint32_t compression, uint32_t width, bool isPlanar, ParsedImage* out) {
     const uint32_t photometric = directory[kPhotometric].inlineValue;
@@ -152,10 +152,9 @@ Result DescribePixels(FileBytes& file, const Header& header, const Directory& di
             return kOk;
         }
         case 5: {
-            if (samples < 4 || Inline(directory[kInkSet], 1) != 1) return kUnsupportedFeature;
-            if (samples > 4) TRY(CheckExtraSamples(directory, samples - 4));
+            if (samples != 4 || Inline(directory[kInkSet], 1) != 1) return kUnsupportedFeature;
             uint32_t b = 0;
-            TRY(ReadEqualBits(file, header, bits, samples, &b));
+            TRY(ReadEqualBits(file, header, bits, 4, &b));
             if (b != 8) return kUnsupportedFeature;
             out->depth = 24;
             out->pixelFormat = kCMYK;

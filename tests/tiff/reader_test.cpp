@@ -27,7 +27,7 @@ struct Kind {
     int ColourSamples() const {
         return photometric == PHOTOMETRIC_RGB ? 3 : photometric == PHOTOMETRIC_SEPARATED ? 4 : 1;
     }
-    bool HasAlpha() const { return samples > ColourSamples() && photometric != PHOTOMETRIC_SEPARATED; }
+    bool HasAlpha() const { return samples > ColourSamples(); }
 };
 
 struct Coding {
@@ -182,11 +182,10 @@ const Kind kKinds[] = {
     {"16-bit RGBA", 4, 16, PHOTOMETRIC_RGB},
     {"CMYK", 4, 8, PHOTOMETRIC_SEPARATED},
     // Samples that are not drawn, after the alpha: the first sample beyond the colour is the alpha, of either
-    // kind, and CMYK draws none.
+    // kind.
     {"4-bit grey, alpha and two more", 4, 4, PHOTOMETRIC_MINISWHITE},
     {"RGB, associated alpha and one more", 5, 8, PHOTOMETRIC_RGB, EXTRASAMPLE_ASSOCALPHA},
     {"16-bit RGBA and one more", 5, 16, PHOTOMETRIC_RGB},
-    {"CMYK and one more", 5, 8, PHOTOMETRIC_SEPARATED},
 };
 
 std::vector<Coding> CodingsOf(const Kind& kind) {
