@@ -724,6 +724,18 @@ TEST_F(TIFFReading, MetadataBecomesItems) {
     ASSERT_OK(Call(importer, importer::GetColorProfile, &kept));
     const OwnedHandle owned(kept);
     EXPECT_EQ(DataOf(owned), profile);
+
+    // With samples beyond the alpha, the first extra sample tells the kind of alpha.
+    for (const auto& [extras, mode] : {std::pair{std::vector<uint32_t>{1, 0}, Data{0, 0, 1, 2}},
+                                       {std::vector<uint32_t>{2, 0, 0}, Data{0, 0, 1, 0}}}) {
+        const Importer several(kImporter, Grey().Entry(338, 3, extras).Build());
+        OwnedUserData items;
+        ASSERT_OK(HostUserDataNew(items.Out()));
+        ASSERT_OK(Call(several, importer::GetMetadata, items.Get()));
+        Bytes bytes;
+        ASSERT_OK(HostUserDataGet(items, "almo"_cc, 1, &bytes));
+        EXPECT_EQ(DataOf(bytes), mode);
+    }
 }
 
 // Cameras put an old-style JPEG thumbnail in a second directory; in relaxed mode the host's JPEG importer
