@@ -190,15 +190,26 @@ TEST_F(TextMovies, UnicodeDescriptorsAreStoredAsUTF16AndWrittenAsUTF8) {
     EXPECT_NE(written.find("\xC3\xA4{plain}{bold}\xE6\xBC\xA2"), std::string::npos) << written;
 }
 
+// An odd last byte is dropped, in either byte order.
 TEST_F(TextMovies, PlainUTF16LinesKeepTheirMark) {
-    const std::string text(
-        "\xFF\xFE"
-        "a\0\r\0\n\0b\0",
-        10);
-    ASSERT_OK(Import(text));
-    ASSERT_EQ(HostMediaSampleCount(HostTrackGetMedia(track)), 2u);
-    EXPECT_EQ(DataOf(ByteReader(Sample(1200)).Take(6)), (Data{0, 4, 0xFF, 0xFE, 'b', 0}));
-    EXPECT_EQ(Export(0), "a\r\nb\r\n");
+    const std::pair<std::string, Data> cases[] = {
+        {std::string("\xFE\xFF\0a\0\r\0\n\0b\0", 11), Data{0, 4, 0xFE, 0xFF, 0, 'b'}},
+        {std::string("\xFF\xFE"
+                     "a\0\r\0\n\0b\0c",
+                     11),
+         Data{0, 4, 0xFF, 0xFE, 'b', 0}},
+        {std::string("\xFF\xFE"
+                     "a\0\r\0\n\0b\0",
+                     10),
+         Data{0, 4, 0xFF, 0xFE, 'b', 0}},
+    };
+    for (const auto& [text, second] : cases) {
+        importer = OpenText(kMovieImporterType);  // which keeps the encoding that it found
+        ASSERT_OK(Import(text));
+        ASSERT_EQ(HostMediaSampleCount(HostTrackGetMedia(track)), 2u);
+        EXPECT_EQ(DataOf(ByteReader(Sample(1200)).Take(6)), second);
+        EXPECT_EQ(Export(0), "a\r\nb\r\n");
+    }
 
     // A handle gets the samples' bytes as they are.
     const OwnedInstance exporter = OpenText(kMovieExporterType);
