@@ -236,6 +236,34 @@ TEST_F(TextMovies, ExportsReplaceLongerFilesAndCapTheirScale) {
     EXPECT_NE(Call(exporter, movie_exporter::ToFile, &file, movie, track, 0, HostMovieDuration(movie)), kOk);
 }
 
+// The hour's tens are one character: from 2080 hours on a time cannot be written, nor from 450 to 459 hours,
+// whose character would end the stamp. Either is refused.
+TEST_F(TextMovies, StampsBeyondWhatACharacterCountsAreRefused) {
+    for (const auto& [hours, result] : {std::pair{449, kOk}, std::pair{450, kBadParameter},
+                                        std::pair{2079, kOk}, std::pair{2080, kBadParameter}}) {
+        ASSERT_OK(HostMovieNew(30000, movie.Out()));
+        ASSERT_OK(Import("a\n"));  // two seconds, and then as many hours
+        const Media media = HostTrackGetMedia(track);
+        const OwnedHandle data = HandleOf({});
+        const OwnedHandle description = HandleOf({});
+        MediaSampleInfo info;
+        ASSERT_OK(HostMediaGetSample(media, 0, data, description, &info));
+        const TimeValue duration = TimeValue{hours} * 3600 * HostMediaTimeScale(media);
+        ASSERT_OK(HostMediaBeginEdits(media));
+        ASSERT_OK(
+            HostMediaAddSample(media, data, 0, HostMemBlockSize(data), duration, description, 1, 0, nullptr));
+        ASSERT_OK(HostMediaEndEdits(media));
+        ASSERT_OK(HostTrackInsertMedia(track, HostTrackDuration(track), info.duration, duration, kFixedOne));
+        const OwnedInstance exporter = OpenText(kMovieExporterType);
+        ASSERT_OK(Call(exporter, text_exporter::SetTimeFormat, 1));
+        FileSpec file;
+        ASSERT_OK(HostFileSpecFromPath(output, &file));
+        EXPECT_EQ(Call(exporter, movie_exporter::ToFile, &file, movie, track, 0, HostMovieDuration(movie)),
+                  result)
+            << hours;
+    }
+}
+
 // Lengths, atom sizes and counts in a sample are checked against it.
 TEST_F(TextMovies, LyingSamplesAreRefused) {
     ASSERT_OK(Import("plain\n"));

@@ -1,0 +1,36 @@
+// Arithmetic on times that answers nothing where a time cannot hold the result, so that no time is cut.
+#pragma once
+
+#include <optional>
+
+#include "frame/host/movie_components.h"
+
+namespace zv {
+
+inline std::optional<TimeValue> SumOfTimes(TimeValue a, TimeValue b) {
+    TimeValue sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) return std::nullopt;
+    return sum;
+}
+
+// `value` in units of `from` as units of `to`, rounded towards zero; nothing for a scale that is not
+// positive.
+inline std::optional<TimeValue> ScaledTime(TimeValue value, TimeScale from, TimeScale to) {
+    if (from <= 0 || to <= 0) return std::nullopt;
+    if (from == to) return value;
+    // value * to / from, as whole units of `from` and the rest, which can neither overflow nor round twice:
+    // both parts round towards zero alike, having the sign of `value`.
+    const TimeValue whole = value / from;
+    const TimeValue rest = value % from;
+    TimeValue scaled = 0;
+    if (__builtin_mul_overflow(whole, TimeValue{to}, &scaled)) return std::nullopt;
+    return SumOfTimes(scaled, rest * to / from);
+}
+
+// The same for a value whose result is known to be held, such as an offset within a stretch that is held in
+// both scales.
+inline TimeValue ScaledWithin(TimeValue value, TimeScale from, TimeScale to) {
+    return value / from * to + value % from * to / from;
+}
+
+}  // namespace zv
