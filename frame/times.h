@@ -13,6 +13,12 @@ inline std::optional<TimeValue> SumOfTimes(TimeValue a, TimeValue b) {
     return sum;
 }
 
+inline std::optional<TimeValue> ProductOfTimes(TimeValue a, TimeValue b) {
+    TimeValue product = 0;
+    if (__builtin_mul_overflow(a, b, &product)) return std::nullopt;
+    return product;
+}
+
 // `value` in units of `from` as units of `to`, rounded towards zero; nothing for a scale that is not
 // positive.
 inline std::optional<TimeValue> ScaledTime(TimeValue value, TimeScale from, TimeScale to) {
@@ -20,11 +26,9 @@ inline std::optional<TimeValue> ScaledTime(TimeValue value, TimeScale from, Time
     if (from == to) return value;
     // value * to / from, as whole units of `from` and the rest, which can neither overflow nor round twice:
     // both parts round towards zero alike, having the sign of `value`.
-    const TimeValue whole = value / from;
-    const TimeValue rest = value % from;
-    TimeValue scaled = 0;
-    if (__builtin_mul_overflow(whole, TimeValue{to}, &scaled)) return std::nullopt;
-    return SumOfTimes(scaled, rest * to / from);
+    const std::optional<TimeValue> whole = ProductOfTimes(value / from, to);
+    if (!whole) return std::nullopt;
+    return SumOfTimes(*whole, value % from * to / from);
 }
 
 // The same for a value whose result is known to be held, such as an offset within a stretch that is held in

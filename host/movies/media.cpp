@@ -89,9 +89,8 @@ Result HostMediaAddSample(Media media, Handle data, size_t offset, size_t size, 
         size % count != 0)
         return kBadParameter;
     // The medium's new length must be one that a time holds.
-    TimeValue added = 0;
-    if (__builtin_mul_overflow(duration, TimeValue{count}, &added) || !SumOfTimes(media->duration, added))
-        return kBadParameter;
+    const std::optional<TimeValue> added = ProductOfTimes(duration, count);
+    if (!added || !SumOfTimes(media->duration, *added)) return kBadParameter;
 
     uint32_t index = 0;
     TRY(DescriptionIndex(*media, description, &index));
@@ -112,7 +111,7 @@ Result HostMediaAddSample(Media media, Handle data, size_t offset, size_t size, 
         media->samples.push_back(std::move(sample));
     }
     StoreIfWanted(time, media->duration);
-    media->duration += added;
+    media->duration += *added;
     return kOk;
 }
 

@@ -264,6 +264,27 @@ TEST_F(TextMovies, StampsBeyondWhatACharacterCountsAreRefused) {
     }
 }
 
+// A scroll delay or karaoke time that the output's scale makes too large for the number that the importer
+// reads is refused, not cut.
+TEST_F(TextMovies, AtomTimesBeyondANumberAreRefused) {
+    for (const std::string_view modifier : {"{scrollDelay:300000000}", "{karaoke: 1; 300000000, 0, 1;}"}) {
+        ASSERT_OK(HostMovieNew(30000, movie.Out()));
+        ASSERT_OK(
+            Import("{timedText}{timeScale:1}\n[00:00:00.0]\n" + std::string(modifier) + "a\n[00:00:01.0]\n"));
+        const OwnedInstance exporter = OpenText(kMovieExporterType);
+        ASSERT_OK(Call(exporter, text_exporter::SetTimeFormat, 1));
+        FileSpec file;
+        ASSERT_OK(HostFileSpecFromPath(output, &file));
+        for (const auto& [scale, result] : {std::pair{7u, kOk}, std::pair{8u, kBadParameter}}) {
+            ASSERT_OK(Call(exporter, text_exporter::SetStoredWord, scale));
+            EXPECT_EQ(
+                Call(exporter, movie_exporter::ToFile, &file, movie, track, 0, HostMovieDuration(movie)),
+                result)
+                << modifier << " at " << scale;
+        }
+    }
+}
+
 // Lengths, atom sizes and counts in a sample are checked against it.
 TEST_F(TextMovies, LyingSamplesAreRefused) {
     ASSERT_OK(Import("plain\n"));
