@@ -368,11 +368,17 @@ void PrintTo(const Resolution& resolution, std::ostream* out) {
 
 class PhotoCDInLittleMemory : public HostTest, public testing::WithParamInterface<Resolution> {};
 
+// Where the address sanitizer watches, each decode takes several times as long, and the steps are longer.
+#ifdef __SANITIZE_ADDRESS__
+constexpr size_t kMemoryStep = 100'000;
+#else
+constexpr size_t kMemoryStep = 25'000;
+#endif
+
 // Through the loading procedure, with the memory beyond what is live limited: from the least with which an
 // image decodes up to the most that its decode takes without a limit, every step gives the pixels of that
 // decode, in one band or in the smallest. With less than the least it is refused for memory.
 TEST_P(PhotoCDInLittleMemory, DecodesInAnyMemoryFromTheLeastItNeeds) {
-    constexpr size_t kStep = 25'000;
     const Pack& pack = NoisePack();
     const OwnedDesc desc = PackDesc(GetParam().resolution, pack.data.size());
     HostTestControls().forcesDataLoading = true;
@@ -400,14 +406,12 @@ TEST_P(PhotoCDInLittleMemory, DecodesInAnyMemoryFromTheLeastItNeeds) {
         const size_t middle = fails + (least - fails) / 2;
         (decode(middle).first == kOk ? least : fails) = middle;
     }
-    for (size_t memory = 0; memory < least; memory += kStep) {
+    for (size_t memory = 0; memory < least; memory += kMemoryStep) {
         ASSERT_EQ(decode(memory).first, kOutOfMemory) << memory;
     }
     ASSERT_EQ(decode(least - 1).first, kOutOfMemory);
     EXPECT_LT(least, most);
-    RecordProperty("least", std::to_string(least));
-    RecordProperty("most", std::to_string(most));
-    for (size_t memory = least, step = 0;; memory = std::min(memory + kStep, most), ++step) {
+    for (size_t memory = least, step = 0;; memory = std::min(memory + kMemoryStep, most), ++step) {
         ASSERT_OK(decode(memory, step % 2 != 0).first) << memory;
         ASSERT_EQ(drawn, wanted) << memory;
         if (memory == most) break;
