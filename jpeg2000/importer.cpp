@@ -96,9 +96,10 @@ Result ImportJP2ReadHeaderBox(ImportJP2& self, OwnedHandle* payload, uint32_t* d
                             payload->Out());
 }
 
-// Whether the channel definitions make one of the first four components an opacity.
+// Whether the channel definitions make one of the first four components an opacity, or there are none and
+// the last of the image's components is one all the same.
 Result HasOpacity(Bytes payload, uint16_t components, bool* answer) {
-    *answer = false;
+    *answer = HasImplicitOpacity(payload, components);
     const std::optional<Bytes> channels = FindSubBox(payload, kChannelsBox);
     if (!channels) return kOk;
     ByteReader fields(*channels);
@@ -108,7 +109,8 @@ Result HasOpacity(Bytes payload, uint16_t components, bool* answer) {
         const uint16_t channel = fields.U16();
         const uint16_t kind = fields.U16();
         fields.Skip(2);
-        if (!fields.Overran() && OneOf(kind, 1, 2) && channel < components) *answer = true;
+        if (!fields.Overran() && OneOf(kind, 1, 2) && channel < std::min<uint16_t>(components, kMaxChannels))
+            *answer = true;
     }
     return kOk;
 }
@@ -117,6 +119,7 @@ DepthCode DepthFor(const ImageHeader& header, bool hasOpacity, bool hasPalette) 
     if (hasPalette) return 24;
     switch (header.components) {
         case 1: return header.bitsPerComponent == 7 ? 40 : 24;
+        case 2:
         case 4: return hasOpacity ? 32 : 24;
         default: return 24;
     }
@@ -144,9 +147,8 @@ Result ImportJP2GetImageDesc(ImportJP2& self, ImageDescHandle& out) {
     if (!header) return kNotFound;
     if (!FitsCoordinates(header->width) || !FitsCoordinates(header->height)) return kBadImageData;
 
-    const uint16_t used = std::min<uint16_t>(header->components, kMaxChannels);
     bool hasOpacity = false;
-    TRY(HasOpacity(boxes, used, &hasOpacity));
+    TRY(HasOpacity(boxes, header->components, &hasOpacity));
     const bool hasPalette = FindSubBox(boxes, kPaletteBox).has_value();
 
     OwnedDesc desc;
