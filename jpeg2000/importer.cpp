@@ -77,7 +77,7 @@ Result ImportJP2GetDataOffsetAndSize(ImportJP2& self, uint32_t& offset, uint32_t
     TRY(BaseDataSize(self, &total));
     std::optional<Box> box;
     TRY(ImportJP2FindBox(self, kCodestreamBox, total, &box));
-    if (!box) return kNotFound;
+    if (!box) return kBadImageData;
     offset = static_cast<uint32_t>(box->offset);
     size = static_cast<uint32_t>(box->length);
     return kOk;
@@ -91,7 +91,7 @@ Result ImportJP2ReadHeaderBox(ImportJP2& self, OwnedHandle* payload, uint32_t* d
     TRY(BaseDataSize(self, &total));
     std::optional<Box> box;
     TRY(ImportJP2FindBox(self, kHeaderBox, total, &box));
-    if (!box) return kNotFound;
+    if (!box) return kBadImageData;
     return ReadDataToHandle(self, box->offset + box->headerSize, box->length - box->headerSize,
                             payload->Out());
 }
@@ -144,7 +144,7 @@ Result ImportJP2GetImageDesc(ImportJP2& self, ImageDescHandle& out) {
     TRY(ImportJP2ReadHeaderBox(self, &payload, &dataSize));
     const Bytes boxes = ContentsOf(payload);
     const std::optional<ImageHeader> header = ReadImageHeader(boxes);
-    if (!header) return kNotFound;
+    if (!header) return kBadImageData;
     if (!FitsCoordinates(header->width) || !FitsCoordinates(header->height)) return kBadImageData;
 
     bool hasOpacity = false;

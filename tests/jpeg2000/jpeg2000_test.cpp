@@ -141,10 +141,17 @@ TEST_F(JPEG2000, WalksTheBoxesWithinTheData) {
     Data zeroBox = FileBuilder().U32(0).Text("free").Build();
     Data pastTheEnd = Box("free", Data(16));
     StoreBig<uint32_t>(pastTheEnd.data(), 1 << 30);
-    for (const Data& before : {shortBox, zeroBox, pastTheEnd}) {
-        const Importer source(kFileType, Join({boxes[0], boxes[1], before, boxes[2], boxes[3]}));
+    // A file whose walk ends before its header or its code-stream, or whose header has no image header, is
+    // damaged.
+    const Data noImageHeader = Box("jp2h", Box("colr", Data(7)));
+    for (const Data& file :
+         {Join({boxes[0], boxes[1], shortBox, boxes[2], boxes[3]}),
+          Join({boxes[0], boxes[1], zeroBox, boxes[2], boxes[3]}),
+          Join({boxes[0], boxes[1], pastTheEnd, boxes[2], boxes[3]}), Join({boxes[0], boxes[1], boxes[2]}),
+          Join({boxes[0], boxes[1], boxes[3]}), Join({boxes[0], boxes[1], noImageHeader, boxes[3]})}) {
+        const Importer source(kFileType, file);
         OwnedDesc desc;
-        EXPECT_EQ(Call(source, importer::GetImageDesc, desc.Out()), Result{-1});
+        EXPECT_EQ(Call(source, importer::GetImageDesc, desc.Out()), kBadImageData);
     }
 }
 
