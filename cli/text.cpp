@@ -3,12 +3,13 @@
 #include "cli/commands.h"
 #include "cli/failure.h"
 #include "cli/movie_tracks.h"
+#include "host/client.h"
 
 namespace zv::cli {
 namespace {
 
-// Fine enough that no stamp of a medium up to 10000 units a second is rounded.
-constexpr TimeScale kMovieTimeScale = 30000;
+// Any scale does for the import: the movie takes its medium's scale afterwards.
+constexpr TimeScale kImportTimeScale = 600;
 constexpr FourCC kTextComponents = "TEXT"_cc;
 
 OwnedInstance OpenComponent(FourCC type, const std::string& subject) {
@@ -24,9 +25,12 @@ uint32_t StampMode(const std::string& stamps) {
 }  // namespace
 
 void ConvertText(const TextOptions& options) {
-    const OwnedMovie movie = NewMovie(kMovieTimeScale, options.input);
+    const OwnedMovie movie = NewMovie(kImportTimeScale, options.input);
     const OwnedInstance reader = OpenComponent(kMovieImporterType, options.input);
     const Track track = ImportTrack(reader, options.input, movie);
+    // In its medium's own time scale the track's times are the medium's, so the exporter's stamps come from
+    // them unrounded, whatever scale the descriptor gave.
+    Check(HostMovieSetTimeScale(movie, HostMediaTimeScale(HostTrackGetMedia(track))), options.input);
 
     const OwnedInstance writer = OpenComponent(kMovieExporterType, options.output);
     Check(Call(writer, text_exporter::SetTimeFormat, StampMode(options.stamps)), options.output);

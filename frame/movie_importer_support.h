@@ -10,8 +10,9 @@ namespace zv {
 
 template <class Storage>
 Result MovieImporterSetSampleDuration(Storage& self, TimeValue duration, TimeScale scale) {
-    self.sampleDuration = static_cast<uint32_t>(duration);
-    self.sampleTimeScale = static_cast<uint32_t>(scale);
+    if (duration < 0 || scale < 0) return kBadParameter;
+    self.sampleDuration = duration;
+    self.sampleTimeScale = scale;
     return kOk;
 }
 

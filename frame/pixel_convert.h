@@ -19,6 +19,11 @@ void UnpackBGR(const uint8_t* bgr, uint8_t* argb, size_t pixels);
 // The alpha stays.
 void UnpackBGRA(const uint8_t* bgra, uint8_t* argb, size_t pixels);
 
+// The red, green or blue that a pixel of plain CMYK data shows: 255 less its own ink and black, at least 0.
+constexpr uint8_t LightOfInk(uint8_t ink, uint8_t black) {
+    return static_cast<uint8_t>(std::max(255 - ink - black, 0));
+}
+
 // Pixels of planes of red, green and blue samples, and of alpha where there is a fourth plane (else alpha
 // becomes 255). The samples of a plane lie `step` bytes apart; one of two bytes gives its first.
 void MergePlanes(std::span<const uint8_t* const> planes, size_t step, uint8_t* argb, size_t pixels);

@@ -23,8 +23,14 @@ void HostDlgPostEvent(const DialogEvent& event);
 // An empty value removes the preference.
 void HostMovieSetPreference(std::string_view name, std::string_view value);
 
-// A movie as a player leaves it: shown through a matrix, and at a time other than 0.
+// A movie as a player leaves it: shown through a matrix, and at a time other than 0 (kBadParameter for one
+// before the start).
 void HostMovieSetMatrix(Movie movie, const HostMatrix& matrix);
-void HostMovieSetTime(Movie movie, TimeValue time);
+Result HostMovieSetTime(Movie movie, TimeValue time);
+
+// Gives the movie another time scale. Its tracks' stretches of media take the length that their media have
+// in it, and its time and empty stretches are converted, rounded towards zero. kBadParameter, changing
+// nothing, when a time cannot hold the result.
+Result HostMovieSetTimeScale(Movie movie, TimeScale scale);
 
 }  // namespace zv

@@ -46,6 +46,7 @@ struct LiveCounts {
     // Handles, fixed blocks, and the records behind regions, dialogs and so on.
     std::atomic<size_t> blocks = 0;
     std::atomic<size_t> bytes = 0;
+    std::atomic<size_t> peakBytes = 0;  // the most that `bytes` has been since a test last set this
     std::atomic<size_t> sharedHeapBytes = 0;
     std::atomic<size_t> instances = 0;
     std::atomic<size_t> resourceFiles = 0;

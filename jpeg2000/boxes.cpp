@@ -41,4 +41,37 @@ std::optional<ImageHeader> ReadImageHeader(Bytes headerPayload) {
     return header;
 }
 
+std::optional<uint32_t> ReadColourSpace(Bytes headerPayload) {
+    enum Method : uint8_t { kEnumerated = 1, kRestrictedProfile = 2 };
+    const std::optional<Bytes> colour = FindSubBox(headerPayload, kColourBox);
+    if (!colour) return {};
+    ByteReader fields(*colour);
+    const uint8_t method = fields.U8();
+    fields.Skip(2);  // precedence and approximation
+    if (method == kRestrictedProfile) return ProfileColourSpace(fields.Rest());
+    const uint32_t space = fields.U32();
+    if (fields.Overran() || method != kEnumerated) return {};
+    return space;
+}
+
+std::optional<uint32_t> ProfileColourSpace(Bytes profile) {
+    constexpr size_t kColourSpaceField = 16;
+    ByteReader fields(profile);
+    fields.Skip(kColourSpaceField);
+    const FourCC space = fields.U32();
+    if (fields.Overran()) return {};
+    switch (space) {
+        case "CMYK"_cc: return uint32_t(EnumeratedColour::kCMYK);
+        case "RGB "_cc: return uint32_t(EnumeratedColour::kSRGB);
+        case "GRAY"_cc: return uint32_t(EnumeratedColour::kGrey);
+        default: return {};
+    }
+}
+
+bool HasImplicitOpacity(Bytes headerPayload, uint16_t components) {
+    if (FindSubBox(headerPayload, kChannelsBox)) return false;
+    return components == 2 ||
+           (components == 4 && ReadColourSpace(headerPayload) != uint32_t(EnumeratedColour::kCMYK));
+}
+
 }  // namespace zv::jp2

@@ -54,4 +54,20 @@ struct ImageHeader {
 };
 std::optional<ImageHeader> ReadImageHeader(Bytes headerPayload);
 
+// The enumerated colour spaces of the colour specification box that the components draw (ISO/IEC 15444-1,
+// I.5.3.3, with the CMYK and e-sYCC ones of the wider family).
+enum class EnumeratedColour : uint32_t { kCMYK = 12, kSRGB = 16, kGrey = 17, kSYCC = 18, kEYCC = 24 };
+
+// The colour space of the header's colour specification, if it names one: its enumerated space, or for a
+// profile the one that the profile's header names.
+std::optional<uint32_t> ReadColourSpace(Bytes headerPayload);
+// The data colour space that an ICC profile's header names (ICC.1, 7.2.6), as the enumerated space of the
+// same channels: CMYK, sRGB for any RGB, grey; none for the others.
+std::optional<uint32_t> ProfileColourSpace(Bytes profile);
+
+// Whether the last of the image's components is an opacity although no channel definitions say so: the one
+// after the colour of a grey or a three-colour image, as other readers take it. A CMYK image's fourth is its
+// black.
+bool HasImplicitOpacity(Bytes headerPayload, uint16_t components);
+
 }  // namespace zv::jp2

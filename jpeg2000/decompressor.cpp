@@ -1,7 +1,8 @@
-// JP2Deco, a sub-codec of the host's base decompressor. A code-stream of 8-bit samples in sRGB or grey takes
-// the fast path: decoded tile by tile, at the level that the drawing's scale needs, straight into a buffer
-// that it asks the host for. Everything else takes the slow path: the JP2 file is put together again in
-// memory and its rows are decoded at full resolution with its palette, channels and colour space.
+// JP2Deco, a sub-codec of the host's base decompressor. A code-stream of 8-bit samples in sRGB or grey, none
+// of them sub-sampled, takes the fast path: decoded tile by tile, at the level that the drawing's scale
+// needs, straight into a buffer that it asks the host for. Everything else takes the slow path: the JP2 file
+// is put together again in memory, or the bare code-stream taken as it is, and its rows are decoded at full
+// resolution with its palette, channels and colour space, and its components up-sampled.
 #include <memory>
 
 #include "frame/bytes/data_source.h"
@@ -33,6 +34,7 @@ struct JP2Deco : SubCodecStorage {
     int endRow = 0;
     HostArray<uint8_t> dataBlock;  // the data, when it came through the loading procedure; the rebuilt file
     Bytes data;                    // the code-stream, or the rebuilt file
+    bool isFile = false;
     std::unique_ptr<compressed_source> source;
     std::unique_ptr<Codestream> codestream;
     bool hasDecodedRegion = false;
@@ -93,39 +95,44 @@ Result CopyData(const BandDecodeParams& params, MutableBytes destination) {
     return source.Read(destination);
 }
 
-// Also after a tile that failed, since the kit's state is then undefined.
-Result OpenFastCodestream(JP2Deco& self) {
+// Also after a tile that failed, since the kit's state is then undefined, and for every region.
+Result OpenCodestream(JP2Deco& self) {
     self.codestream.reset();
+    self.hasDecodedRegion = false;
+    if (self.isFile) {
+        self.source =
+            std::make_unique<kdm_simple_mem_source>(self.data.data(), static_cast<int32_t>(self.data.size()));
+        return Codestream::OpenFile(*self.source, &self.codestream);
+    }
     self.source = std::make_unique<jp2c_mem_source>(self.data.data(), self.data.size());
     TRY(Codestream::OpenRaw(*self.source, &self.codestream));
-    return self.codestream->SetDiscardedLevels(self.wanted.discarded);
+    return self.mode == DecodePath::kFast ? self.codestream->SetDiscardedLevels(self.wanted.discarded) : kOk;
 }
 
-Result BeginFastPath(JP2Deco& self, const BandDecodeParams& params) {
-    if (self.overview.tilesAcross * self.overview.tilesDown > kMostTiles) return kBadImageData;
+// The code-stream, after the `skipped` bytes of a box header, which are passed over unread.
+Result TakeCodestream(JP2Deco& self, const BandDecodeParams& params, size_t skipped) {
     Bytes data{params.dataPtr, static_cast<size_t>(std::max(params.bufferBytes, 0))};
     if (params.dataLoadHook) {
         TRY(self.dataBlock.Allocate(std::max(params.imageDesc->dataSize, 0)));
         TRY(CopyData(params, self.dataBlock.Span()));
         data = self.dataBlock.Span();
     }
-    // The 8 bytes of the 'jp2c' box header are passed over unread.
-    self.data = data.subspan(std::min(self.headerOffset, data.size()));
-    return OpenFastCodestream(self);
+    self.data = data.subspan(std::min(skipped, data.size()));
+    self.isFile = false;
+    return OpenCodestream(self);
 }
 
-// The file as it was: the signature, the file type, the header box from the description, and the data.
-Result OpenSlowFile(JP2Deco& self) {
-    self.codestream.reset();
-    self.source =
-        std::make_unique<kdm_simple_mem_source>(self.data.data(), static_cast<int32_t>(self.data.size()));
-    self.hasDecodedRegion = false;
-    return Codestream::OpenFile(*self.source, &self.codestream);
+Result BeginFastPath(JP2Deco& self, const BandDecodeParams& params) {
+    if (self.overview.tilesAcross * self.overview.tilesDown > kMostTiles) return kBadImageData;
+    return TakeCodestream(self, params, self.headerOffset);
 }
 
+// The file as it was: the signature, the file type, the header box from the description, and the data. A
+// bare code-stream has no header to rebuild the file from, and its regions are decoded from the code-stream.
 Result BeginSlowPath(JP2Deco& self, const BandDecodeParams& params) {
     Bytes header;
-    TRY(HostImgDescGetExtension(params.imageDesc, kHeaderExtension, &header));
+    if (HostImgDescGetExtension(params.imageDesc, kHeaderExtension, &header) != kOk || header.empty())
+        return TakeCodestream(self, params, 0);
     const size_t dataSize = static_cast<size_t>(
         std::max(params.dataLoadHook ? params.imageDesc->dataSize : params.bufferBytes, 0));
     const uint64_t fileSize = uint64_t{kFileHeaderSize} + header.size() + dataSize;
@@ -140,7 +147,8 @@ Result BeginSlowPath(JP2Deco& self, const BandDecodeParams& params) {
     next = std::ranges::copy(header, next + kBoxHeaderSize).out;
     TRY(CopyData(params, {next, dataSize}));
     self.data = self.dataBlock.Span();
-    return OpenSlowFile(self);
+    self.isFile = true;
+    return OpenCodestream(self);
 }
 
 Result JP2DecoBeginBand(JP2Deco& self, BandDecodeParams& params, BandDrawRecord& band, uint32_t) {
@@ -164,14 +172,14 @@ Result JP2DecoBeginBand(JP2Deco& self, BandDecodeParams& params, BandDrawRecord&
 Result JP2DrawBand(JP2Deco& self, BandDrawRecord&) {
     if (!self.codestream) return kBadParameter;
     if (self.mode != DecodePath::kFast) {
-        if (self.hasDecodedRegion) TRY(OpenSlowFile(self));
+        if (self.hasDecodedRegion) TRY(OpenCodestream(self));
         self.hasDecodedRegion = true;
         return JP2K_RegionDecompress(*self.codestream, self.firstRow, self.endRow, self.output, self.scratch);
     }
     Result first = kOk;
     const int64_t tiles = self.overview.tilesAcross * self.overview.tilesDown;
     for (int64_t tile = 0; tile < tiles; ++tile) {
-        if (!self.codestream) TRY(FirstFailure(first, OpenFastCodestream(self)));
+        if (!self.codestream) TRY(FirstFailure(first, OpenCodestream(self)));
         const Result result = TileDecompress(*self.codestream, static_cast<int>(tile), self.overview.numComps,
                                              self.output, self.scratch);
         if (result != kOk) self.codestream.reset();

@@ -15,8 +15,8 @@ struct DrawTarget {
     int height = 0;
 };
 
-// The fast path's: decodes one tile and writes it where it lies. -1 when the kit fails within the tile or
-// the tile does not fit the target.
+// The fast path's: decodes one tile and writes it where it lies. kBadImageData when the kit fails within the
+// tile (its message went to the error collector) or the tile does not fit the target.
 Result TileDecompress(Codestream& codestream, int tile, int components, const DrawTarget& target,
                       Decoded& scratch);
 

@@ -77,7 +77,7 @@ Result ImportJP2GetDataOffsetAndSize(ImportJP2& self, uint32_t& offset, uint32_t
     TRY(BaseDataSize(self, &total));
     std::optional<Box> box;
     TRY(ImportJP2FindBox(self, kCodestreamBox, total, &box));
-    if (!box) return kNotFound;
+    if (!box) return kBadImageData;
     offset = static_cast<uint32_t>(box->offset);
     size = static_cast<uint32_t>(box->length);
     return kOk;
@@ -91,14 +91,15 @@ Result ImportJP2ReadHeaderBox(ImportJP2& self, OwnedHandle* payload, uint32_t* d
     TRY(BaseDataSize(self, &total));
     std::optional<Box> box;
     TRY(ImportJP2FindBox(self, kHeaderBox, total, &box));
-    if (!box) return kNotFound;
+    if (!box) return kBadImageData;
     return ReadDataToHandle(self, box->offset + box->headerSize, box->length - box->headerSize,
                             payload->Out());
 }
 
-// Whether the channel definitions make one of the first four components an opacity.
+// Whether the channel definitions make one of the first four components an opacity, or there are none and
+// the last of the image's components is one all the same.
 Result HasOpacity(Bytes payload, uint16_t components, bool* answer) {
-    *answer = false;
+    *answer = HasImplicitOpacity(payload, components);
     const std::optional<Bytes> channels = FindSubBox(payload, kChannelsBox);
     if (!channels) return kOk;
     ByteReader fields(*channels);
@@ -108,7 +109,8 @@ Result HasOpacity(Bytes payload, uint16_t components, bool* answer) {
         const uint16_t channel = fields.U16();
         const uint16_t kind = fields.U16();
         fields.Skip(2);
-        if (!fields.Overran() && OneOf(kind, 1, 2) && channel < components) *answer = true;
+        if (!fields.Overran() && OneOf(kind, 1, 2) && channel < std::min<uint16_t>(components, kMaxChannels))
+            *answer = true;
     }
     return kOk;
 }
@@ -117,6 +119,7 @@ DepthCode DepthFor(const ImageHeader& header, bool hasOpacity, bool hasPalette) 
     if (hasPalette) return 24;
     switch (header.components) {
         case 1: return header.bitsPerComponent == 7 ? 40 : 24;
+        case 2:
         case 4: return hasOpacity ? 32 : 24;
         default: return 24;
     }
@@ -141,12 +144,11 @@ Result ImportJP2GetImageDesc(ImportJP2& self, ImageDescHandle& out) {
     TRY(ImportJP2ReadHeaderBox(self, &payload, &dataSize));
     const Bytes boxes = ContentsOf(payload);
     const std::optional<ImageHeader> header = ReadImageHeader(boxes);
-    if (!header) return kNotFound;
+    if (!header) return kBadImageData;
     if (!FitsCoordinates(header->width) || !FitsCoordinates(header->height)) return kBadImageData;
 
-    const uint16_t used = std::min<uint16_t>(header->components, kMaxChannels);
     bool hasOpacity = false;
-    TRY(HasOpacity(boxes, used, &hasOpacity));
+    TRY(HasOpacity(boxes, header->components, &hasOpacity));
     const bool hasPalette = FindSubBox(boxes, kPaletteBox).has_value();
 
     OwnedDesc desc;

@@ -8,6 +8,8 @@
 
 #include <openjpeg.h>
 
+#include "jpeg2000/boxes.h"
+
 namespace zv::jp2 {
 namespace {
 
@@ -236,6 +238,7 @@ struct Codestream::Kit {
     SourceGlue glue;
     CanvasSize canvas;
     int discarded = 0;
+    bool isFile = false;
 };
 
 Codestream::Codestream(std::unique_ptr<Kit> kit) : kit_(std::move(kit)) {}
@@ -252,6 +255,7 @@ Result Codestream::OpenFile(compressed_source& source, std::unique_ptr<Codestrea
 Result Codestream::Open(compressed_source& source, bool isFile, std::unique_ptr<Codestream>* out) {
     auto kit = std::make_unique<Kit>();
     kit->glue.source = &source;
+    kit->isFile = isFile;
     kit->codec.value = opj_create_decompress(isFile ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
     if (!kit->codec.value) return kBadImageData;
     Configure(kit->codec.value);
@@ -332,6 +336,18 @@ void Codestream::Describe(Decoded* out) const {
         case OPJ_CLRSPC_CMYK: out->colour = DecodedColour::kCMYK; break;
         default: out->colour = DecodedColour::kUnknown; break;
     }
+    // A profile is not applied, but a CMYK one says what the components are.
+    const Bytes profile{image.icc_profile_buf, image.icc_profile_buf ? image.icc_profile_len : 0};
+    if (out->colour == DecodedColour::kUnknown &&
+        ProfileColourSpace(profile) == uint32_t(EnumeratedColour::kCMYK))
+        out->colour = DecodedColour::kCMYK;
+    // A bare code-stream names no colour space. Three components of which only the second and third are
+    // sub-sampled can only be luma and chroma, and other readers take them as sYCC.
+    const auto isSubsampled = [](const Plane& plane) { return plane.dx > 1 || plane.dy > 1; };
+    const std::vector<Plane>& planes = out->planes;
+    if (!kit_->isFile && planes.size() == 3 && !isSubsampled(planes[0]) && isSubsampled(planes[1]) &&
+        isSubsampled(planes[2]))
+        out->colour = DecodedColour::kSYCC;
 }
 
 }  // namespace zv::jp2

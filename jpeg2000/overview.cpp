@@ -32,13 +32,9 @@ int64_t LevelExtent(int levels, int64_t a, int64_t b) {
 // other than sRGB or grey, or channels in another order.
 bool IsPlainColour(Bytes header, uint16_t components) {
     if (FindSubBox(header, kPaletteBox)) return false;
-    if (const std::optional<Bytes> colour = FindSubBox(header, kColourBox)) {
-        ByteReader fields(*colour);
-        const uint8_t method = fields.U8();
-        fields.Skip(2);
-        const uint32_t space = fields.U32();
-        if (fields.Overran() || (method == 1 && !OneOf(space, 16, 17))) return false;
-    }
+    const std::optional<uint32_t> space = ReadColourSpace(header);
+    if (space && !OneOf(EnumeratedColour(*space), EnumeratedColour::kSRGB, EnumeratedColour::kGrey))
+        return false;
     const std::optional<Bytes> channels = FindSubBox(header, kChannelsBox);
     if (!channels) return true;
     ByteReader fields(*channels);
@@ -108,16 +104,18 @@ Result GetOverview(std::optional<Bytes> header, Bytes codestream, Overview* out)
     if (!FitsCoordinates(int64_t{width} - left) || !FitsCoordinates(int64_t{height} - top))
         return kBadImageData;
 
-    out->path = DecodePath::kFast;
+    // Tiles are drawn as they are decoded, sample for pixel.
+    out->path = isSubsampled ? DecodePath::kSlow : DecodePath::kFast;
     if (header) {
         const std::optional<size_t> at =
             FindZVTokenNormal(header->first(std::min(header->size(), kIHDRSearchBytes)), kImageHeaderBox);
         const std::optional<ImageHeader> image = ReadImageHeader(*header);
-        if (!at || !image || image->components != components || image->width != width ||
-            image->height != height)
+        // The header gives the size of the image area, the reference grid less its origin (ISO/IEC 15444-1,
+        // B.2 and I.5.3.1).
+        if (!at || !image || image->components != components || image->width != width - left ||
+            image->height != height - top)
             return kNotFound;
-        if (image->bitsPerComponent != kEightBitUnsigned || isSubsampled ||
-            !IsPlainColour(*header, components))
+        if (image->bitsPerComponent != kEightBitUnsigned || !IsPlainColour(*header, components))
             out->path = DecodePath::kSlow;
     }
 

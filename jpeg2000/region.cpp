@@ -1,8 +1,10 @@
 // The slow path: the kit decodes a region of the JP2 file, with its palette and channel definitions applied,
-// and the components are brought to the full resolution and into RGB here.
+// or of a bare code-stream, and the components are brought to the full resolution and into RGB here: sYCC
+// and e-sYCC by their matrices, CMYK as plain CMYK data is drawn.
 #include <cmath>
 #include <optional>
 
+#include "frame/pixel_convert.h"
 #include "jpeg2000/drawing.h"
 
 namespace zv::jp2 {
@@ -46,6 +48,62 @@ void YCCToRGB(int precision, int& y, int& cb, int& cr) {
     cr = static_cast<int>(std::lround(luma + 1.772F * blue));
 }
 
+// e-sYCC to sRGB, by the inverse matrix that ISO/IEC 15444-1 gives for it, at the luma's precision. Unsigned
+// chroma is centred on half of that range; signed chroma is centred already.
+void EYCCToRGB(std::span<const Plane> planes, int& y, int& cb, int& cr) {
+    const int offset = 1 << (planes[0].precision - 1);
+    const float luma = float(y);
+    const float blue = float(planes[1].isSigned ? cb : cb - offset);
+    const float red = float(planes[2].isSigned ? cr : cr - offset);
+    y = static_cast<int>(std::lround(luma - 0.0000368F * blue + 1.40199F * red));
+    cb = static_cast<int>(std::lround(1.0003F * luma - 0.344125F * blue - 0.7141128F * red));
+    cr = static_cast<int>(std::lround(0.999823F * luma + 1.77204F * blue - 0.000008F * red));
+}
+
+// How the colour planes, the first ones, make a pixel.
+enum class Colours { kGrey, kRGB, kSYCC, kEYCC, kCMYK };
+
+Colours ColoursOf(const Decoded& decoded) {
+    const size_t count = decoded.planes.size();
+    if (count < 3 || decoded.colour == DecodedColour::kGrey) return Colours::kGrey;
+    switch (decoded.colour) {
+        case DecodedColour::kSYCC: return Colours::kSYCC;
+        case DecodedColour::kEYCC: return Colours::kEYCC;
+        case DecodedColour::kCMYK: return count >= 4 ? Colours::kCMYK : Colours::kRGB;
+        default: return Colours::kRGB;
+    }
+}
+
+size_t PlanesOf(Colours colours) {
+    switch (colours) {
+        case Colours::kGrey: return 1;
+        case Colours::kCMYK: return 4;
+        default: return 3;
+    }
+}
+
+// Red, green and blue of the colour planes' values at a pixel.
+std::array<uint8_t, 3> RGBOf(Colours colours, std::span<const Plane> planes, std::array<int, 4> value) {
+    const auto eight = [&](size_t c) {
+        return static_cast<uint8_t>(To8Bits(value[c], planes[c].precision, planes[c].isSigned));
+    };
+    switch (colours) {
+        case Colours::kGrey: return {eight(0), eight(0), eight(0)};
+        case Colours::kRGB: return {eight(0), eight(1), eight(2)};
+        case Colours::kCMYK: {
+            const uint8_t black = eight(3);
+            return {LightOfInk(eight(0), black), LightOfInk(eight(1), black), LightOfInk(eight(2), black)};
+        }
+        case Colours::kSYCC: YCCToRGB(planes[0].precision, value[0], value[1], value[2]); break;
+        case Colours::kEYCC: EYCCToRGB(planes, value[0], value[1], value[2]); break;
+    }
+    // Converted at the luma's precision, unsigned.
+    const auto converted = [&](size_t c) {
+        return static_cast<uint8_t>(To8Bits(value[c], planes[0].precision, false));
+    };
+    return {converted(0), converted(1), converted(2)};
+}
+
 }  // namespace
 
 Result JP2K_RegionDecompress(Codestream& codestream, int firstRow, int endRow, const DrawTarget& target,
@@ -59,34 +117,27 @@ Result JP2K_RegionDecompress(Codestream& codestream, int firstRow, int endRow, c
     if (scratch.planes.empty()) return kBadImageData;
 
     const std::vector<Plane>& planes = scratch.planes;
-    const bool isColour = planes.size() >= 3 && scratch.colour != DecodedColour::kGrey;
-    const size_t colours = isColour ? 3 : 1;
+    const Colours colours = ColoursOf(scratch);
+    const size_t colourPlanes = PlanesOf(colours);
     std::vector<PlaneReader> readers;
-    for (size_t c = 0; c < colours; ++c) readers.emplace_back(planes[c], canvas, width);
+    for (size_t c = 0; c < colourPlanes; ++c) readers.emplace_back(planes[c], canvas, width);
+    // Without channel definitions, the last of two or four after the colours of grey or of three colours.
     std::optional<PlaneReader> opacity;
-    for (size_t c = colours; c < planes.size() && !opacity; ++c) {
-        if (planes[c].isOpacity || (planes.size() == 2 && c == 1) || (planes.size() == 4 && c == 3))
+    for (size_t c = colourPlanes; c < planes.size() && !opacity; ++c) {
+        if (planes[c].isOpacity || (c + 1 == planes.size() && OneOf(c, 1, 3)))
             opacity.emplace(planes[c], canvas, width);
     }
-    const bool isYCC = isColour && scratch.colour == DecodedColour::kSYCC;
 
     for (int y = 0; y < rows; ++y) {
         const int imageRow = firstRow + y;
-        std::array<const int32_t*, 3> source{};
-        for (size_t c = 0; c < colours; ++c) source[c] = readers[c].Row(imageRow);
+        std::array<const int32_t*, 4> source{};
+        for (size_t c = 0; c < colourPlanes; ++c) source[c] = readers[c].Row(imageRow);
         const int32_t* alphaRow = opacity ? opacity->Row(imageRow) : nullptr;
         uint8_t* out = target.rows[y];
         for (int x = 0; x < width; ++x) {
-            std::array<int, 3> value{};
-            for (size_t c = 0; c < colours; ++c) value[c] = readers[c].At(source[c], x);
-            const Plane& p0 = planes[0];
-            if (isYCC) YCCToRGB(p0.precision, value[0], value[1], value[2]);
-            std::array<uint8_t, 3> rgb{};
-            for (size_t c = 0; c < colours; ++c) {
-                const Plane& p = isYCC ? p0 : planes[c];
-                rgb[c] = static_cast<uint8_t>(To8Bits(value[c], p.precision, p.isSigned && !isYCC));
-            }
-            if (!isColour) rgb[1] = rgb[2] = rgb[0];
+            std::array<int, 4> value{};
+            for (size_t c = 0; c < colourPlanes; ++c) value[c] = readers[c].At(source[c], x);
+            const std::array<uint8_t, 3> rgb = RGBOf(colours, planes, value);
             if (target.pixelBytes == 1) {
                 out[x] = static_cast<uint8_t>(255 - rgb[0]);
                 continue;

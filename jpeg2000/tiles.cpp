@@ -5,8 +5,6 @@
 namespace zv::jp2 {
 namespace {
 
-constexpr Result kTileFailed{-1};
-
 struct LineSamples {
     const int32_t* samples;
     int precision;
@@ -42,7 +40,7 @@ void JP2ConvertLineToPixels(std::span<const LineSamples> lines, uint8_t* __restr
 
 Result TileDecompress(Codestream& codestream, int tile, int components, const DrawTarget& target,
                       Decoded& scratch) {
-    if (codestream.DecodeTile(tile, &scratch) != kOk) return kTileFailed;
+    TRY(codestream.DecodeTile(tile, &scratch));
     if (scratch.planes.size() < size_t(components) || components < 1) return kBadImageData;
 
     const Plane& first = scratch.planes[0];
@@ -57,7 +55,7 @@ Result TileDecompress(Codestream& codestream, int tile, int components, const Dr
     }
     if (first.x < 0 || first.y < 0 || int64_t{first.x} + first.width > target.width ||
         int64_t{first.y} + first.height > target.height)
-        return kTileFailed;
+        return kBadImageData;
 
     for (int y = 0; y < first.height; ++y) {
         uint8_t* row = target.rows[first.y + y] + size_t(first.x) * target.pixelBytes;

@@ -73,13 +73,15 @@ int32_t ReadNumber(EatText& self, std::string_view delimiters) {
 }
 
 bool ReadStamp(EatText& self, TimeScale scale, TimeValue* value, bool* lineBreakAfter) {
-    const int64_t s = scale;
-    const int64_t w = self.fractionWeight;
+    // No stamp overflows a time: a character counts 207 at most, so that even the largest scale gives less
+    // than 2^55 units.
+    const TimeValue s = scale;
+    const TimeValue w = self.fractionWeight;
     // The weight of each field's digit, and the separators that must stand between them.
     constexpr int kClosing = 15;
-    const std::array<int64_t, 16> weights{0,      0, s * 36000, s * 3600, 0,      s * 600, s * 60,   0,
-                                          s * 10, s, 0,         w,        w / 10, w / 100, w / 1000, 0};
-    int64_t total = 0;
+    const std::array<TimeValue, 16> weights{0,      0, s * 36000, s * 3600, 0,      s * 600, s * 60,   0,
+                                            s * 10, s, 0,         w,        w / 10, w / 100, w / 1000, 0};
+    TimeValue total = 0;
     *lineBreakAfter = false;
     uint8_t c = 0;
     for (int state = 2; state <= kClosing; ++state) {
@@ -103,7 +105,7 @@ bool ReadStamp(EatText& self, TimeScale scale, TimeValue* value, bool* lineBreak
     } else {
         PutBack(self);
     }
-    *value = static_cast<TimeValue>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
+    *value = total;
     return true;
 }
 

@@ -93,14 +93,19 @@ void WordCommand(DescriptorWriter& e, int entry, int word) {
     Command(e, entry, TextDescriptorKeyword(e.self->keywordList, word, false).View());
 }
 
-// "[hh:mm:ss.f]": whole seconds, then the rest in the output's scale with as many digits as it needs.
-void PutStamp(DescriptorWriter& e, TimeValue time) {
-    const int64_t seconds = time / e.mediaScale;
-    const TimeValue rest = HostTimeConvertScale(time - seconds * e.mediaScale, e.mediaScale, e.outputScale);
+// "[hh:mm:ss.f]": whole seconds, then the rest in the output's scale with as many digits as it needs. The
+// hour's tens are one character however many they are. A time that no character counts is refused, and so is
+// one whose character would be the "]" that ends a stamp, which no reader could read back.
+Result PutStamp(DescriptorWriter& e, TimeValue time) {
+    const TimeValue seconds = time / e.mediaScale;
+    const TimeValue tens = seconds / 36000;
+    if (time < 0 || tens > UINT8_MAX - '0' || tens == ']' - '0') return kBadParameter;
+    TimeValue rest = 0;
+    TRY(HostTimeConvertScale(time - seconds * e.mediaScale, e.mediaScale, e.outputScale, &rest));
     const int digits = e.outputScale <= 10 ? 1 : e.outputScale <= 100 ? 2 : e.outputScale <= 1000 ? 3 : 4;
     std::string stamp = "[";
     const auto digit = [&](int64_t value) { stamp += static_cast<char>('0' + value); };
-    digit(seconds / 36000);
+    digit(tens);
     digit(seconds % 36000 / 3600);
     stamp += ':';
     digit(seconds % 3600 / 600);
@@ -109,11 +114,12 @@ void PutStamp(DescriptorWriter& e, TimeValue time) {
     digit(seconds % 60 / 10);
     digit(seconds % 10);
     stamp += '.';
-    std::string fraction(HostStrFromNumber(rest).View());
+    std::string fraction(HostStrFromNumber(static_cast<int32_t>(rest)).View());
     if (fraction.size() < static_cast<size_t>(digits)) fraction.insert(0, digits - fraction.size(), '0');
     stamp += fraction.substr(0, digits);
     stamp += ']';
     Put(e, stamp);
+    return kOk;
 }
 
 }  // namespace zv::movie

@@ -24,6 +24,6 @@ void NumberCommand(DescriptorWriter& e, int entry, int32_t value);
 void ListCommand(DescriptorWriter& e, int entry, std::initializer_list<int32_t> values);
 void ColorCommand(DescriptorWriter& e, int entry, const HostRGB& color);
 void WordCommand(DescriptorWriter& e, int entry, int word);
-void PutStamp(DescriptorWriter& e, TimeValue time);
+Result PutStamp(DescriptorWriter& e, TimeValue time);
 
 }  // namespace zv::movie

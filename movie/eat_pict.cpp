@@ -22,8 +22,8 @@ constexpr int kFramesASecond = 15;
 struct EatPict : ComponentStorageHeader {
     Fixed trackWidth = 0;
     Fixed trackHeight = 0;
-    uint32_t sampleDuration = 0;
-    uint32_t sampleTimeScale = 0;
+    TimeValue sampleDuration = 0;
+    TimeScale sampleTimeScale = 0;
     OwnedHandle sampleDescription;
     OwnedHandle mediaFileAlias;
     OwnedInstance compressionDialog;
@@ -149,26 +149,30 @@ Result NewVideoTrack(EatPict& self, Movie movie, const HostRect& frame, Track* o
 }
 
 // The duration asked for, else that of the sample before the insertion point, else a fifteenth of a second.
-TimeValue SampleDuration(const EatPict& self, Track track, Media media, TimeValue atTime) {
+Result SampleDuration(const EatPict& self, Track track, Media media, TimeValue atTime, TimeValue* out) {
     const TimeScale scale = HostMediaTimeScale(media);
-    TimeValue duration = self.sampleTimeScale == 0
-                             ? static_cast<TimeValue>(self.sampleDuration)
-                             : HostTimeConvertScale(self.sampleDuration, self.sampleTimeScale, scale);
-    if (duration > 0) return duration;
+    *out = self.sampleDuration;
+    if (self.sampleTimeScale != 0)
+        TRY(HostTimeConvertScale(self.sampleDuration, self.sampleTimeScale, scale, out));
+    if (*out > 0) return kOk;
     const Movie movie = HostTrackGetMovie(track);
     const TimeValue at = atTime == HostMovieDuration(movie) && atTime > 0 ? atTime - 1 : atTime;
     const TimeValue mediaTime = HostTrackTimeToMediaTime(track, at);
     MediaSampleInfo info;
     if (mediaTime >= 0 && HostMediaGetSample(media, mediaTime, nullptr, nullptr, &info) == kOk &&
-        info.duration > 0)
-        return info.duration;
-    return std::max(scale / kFramesASecond, 1);
+        info.duration > 0) {
+        *out = info.duration;
+        return kOk;
+    }
+    *out = std::max(scale / kFramesASecond, 1);
+    return kOk;
 }
 
 Result AddSample(EatPict& self, Track track, TimeValue atTime, ImageDescHandle desc, Handle data,
                  TimeValue* addedDuration) {
     const Media media = HostTrackGetMedia(track);
-    const TimeValue duration = SampleDuration(self, track, media, atTime);
+    TimeValue duration = 0;
+    TRY(SampleDuration(self, track, media, atTime, &duration));
     TRY(HostMediaBeginEdits(media));
     TimeValue mediaTime = 0;
     Result result = HostMediaAddSample(media, data, 0, static_cast<size_t>(desc->dataSize), duration, desc, 1,

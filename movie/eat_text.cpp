@@ -41,6 +41,8 @@ Result RecogniseUnicode(EatText& self, OwnedHandle& text) {
     size_t start = 0, length = 0;
     TRY(HostStrSniffUnicode(bytes, &form, &start, &length));
     if (!OneOf(form, kUTF16Form, kUTF16BigEndianForm, kUTF16LittleEndianForm, kUTF8Form)) return kOk;
+    // 16-bit text of an odd byte count loses its last byte, as its samples will.
+    if (form != kUTF8Form) length &= ~size_t{1};
     OwnedHandle converted;
     TRY(HostStrConvertEncoding(bytes.subspan(start, length), EncodingOfForm(form), kUTF8Encoding,
                                converted.Out()));

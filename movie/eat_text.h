@@ -15,8 +15,8 @@ inline constexpr int32_t kUnknownEncoding = -1;
 struct EatText : ComponentStorageHeader {
     Fixed trackWidth = 0;  // 0: automatic
     Fixed trackHeight = 0;
-    uint32_t sampleDuration = 0;  // 0: the default
-    uint32_t sampleTimeScale = 0;
+    TimeValue sampleDuration = 0;  // 0: the default
+    TimeScale sampleTimeScale = 0;
     OwnedHandle sampleDescription;  // a TextSampleDescription in memory form
     OwnedHandle mediaFileAlias;
     OwnedHandle styleRuns;  // HostStyleRun records for the next sample

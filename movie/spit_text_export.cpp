@@ -7,6 +7,7 @@
 #include "frame/bytes/reader.h"
 #include "frame/host/data.h"
 #include "frame/text_records.h"
+#include "frame/times.h"
 #include "movie/descriptor_writer.h"
 #include "movie/keywords.h"
 #include "movie/spit_text.h"
@@ -187,7 +188,7 @@ void WriteFlagChanges(Export& e, uint32_t flags) {
     e.written.displayFlags = flags;
 }
 
-void WriteHeader(Export& e, const Sample& sample) {
+Result WriteHeader(Export& e, const Sample& sample) {
     const HostStyleRun& first = RunsOf(e, sample).front();
     Command(e, kHeaderWord);
     Command(e, kFontWord, HostFontGetName(first.font).View());
@@ -207,16 +208,23 @@ void WriteHeader(Export& e, const Sample& sample) {
     NumberCommand(e, kLanguageWord, HostMediaLanguage(e.media));
     NumberCommand(e, kEncodingWord, static_cast<int32_t>(WrittenEncoding(e.self->currentEncoding)));
     Put(e, kLineEnd);
-    PutStamp(e, e.startStamp);
+    TRY(PutStamp(e, e.startStamp));
     Put(e, kLineEnd);
     e.written = {.style = first,
                  .background = e.fields.background,
                  .justification = e.fields.justification,
                  .displayFlags = e.fields.displayFlags};
+    return kOk;
 }
 
-TimeValue ToOutput(const Export& e, TimeValue time) {
-    return e.outputScale == e.mediaScale ? time : HostTimeConvertScale(time, e.mediaScale, e.outputScale);
+// A time that a sample's atom holds, as the number written in the output's scale. The importer reads the
+// number as a signed 32-bit one into the same 32 bits, so a number beyond that range could not come back.
+Result OutputNumber(const Export& e, uint32_t stored, int32_t* out) {
+    TimeValue time = static_cast<int32_t>(stored);
+    if (e.outputScale != e.mediaScale) TRY(HostTimeConvertScale(time, e.mediaScale, e.outputScale, &time));
+    if (time < INT32_MIN || time > INT32_MAX) return kBadParameter;
+    *out = static_cast<int32_t>(time);
+    return kOk;
 }
 
 // A position of the sample, as one of the written text.
@@ -226,8 +234,8 @@ int32_t WrittenPosition(const WrittenText& text, uint32_t position) {
     return static_cast<int32_t>(mapped);
 }
 
-void WriteModifiers(Export& e, const Sample& sample, const WrittenText& text,
-                    std::optional<uint32_t> encoding) {
+Result WriteModifiers(Export& e, const Sample& sample, const WrittenText& text,
+                      std::optional<uint32_t> encoding) {
     if (e.fields.background != e.written.background) {
         ColorCommand(e, kBackColorWord, e.fields.background);
         e.written.background = e.fields.background;
@@ -254,8 +262,11 @@ void WriteModifiers(Export& e, const Sample& sample, const WrittenText& text,
         ColorCommand(e, kHighlightColorWord, *sample.highlightColor);
         e.written.highlightColor = *sample.highlightColor;
     }
-    if (sample.scrollDelay)
-        NumberCommand(e, kScrollDelayWord, ToOutput(e, static_cast<TimeValue>(*sample.scrollDelay)));
+    if (sample.scrollDelay) {
+        int32_t delay = 0;
+        TRY(OutputNumber(e, *sample.scrollDelay, &delay));
+        NumberCommand(e, kScrollDelayWord, delay);
+    }
     if (sample.dropOffset)
         ListCommand(e, kShadowOffsetWord, {(*sample.dropOffset)[1], (*sample.dropOffset)[0]});
     if (sample.dropTransparency && *sample.dropTransparency != e.written.dropTransparency) {
@@ -270,7 +281,8 @@ void WriteModifiers(Export& e, const Sample& sample, const WrittenText& text,
         Put(e, HostStrFromNumber(static_cast<int32_t>(count)).View());
         Put(e, ";");
         for (uint32_t i = 0; i < count; ++i) {
-            const TimeValue time = ToOutput(e, static_cast<TimeValue>(entries.U32()));
+            int32_t time = 0;
+            TRY(OutputNumber(e, entries.U32(), &time));
             const int32_t firstCharacter = WrittenPosition(text, entries.U16());
             const int32_t last = WrittenPosition(text, entries.U16());
             Put(e, " ");
@@ -284,14 +296,18 @@ void WriteModifiers(Export& e, const Sample& sample, const WrittenText& text,
         Put(e, "}");
     }
     if (encoding) NumberCommand(e, kEncodingWord, static_cast<int32_t>(WrittenEncoding(*encoding)));
+    return kOk;
 }
 
 // The stamp that ends a stretch: where the export has got to, or the stretch's own length.
-void EndStretch(Export& e, TimeValue length) {
+Result EndStretch(Export& e, TimeValue length) {
     Put(e, kLineEnd);
-    if (!e.descriptor) return;
-    PutStamp(e, e.self->relativeStamps ? length : e.startStamp + e.total);
+    if (!e.descriptor) return kOk;
+    const std::optional<TimeValue> reached = SumOfTimes(e.startStamp, e.total);
+    if (!reached) return kBadParameter;
+    TRY(PutStamp(e, e.self->relativeStamps ? length : *reached));
     Put(e, kLineEnd);
+    return kOk;
 }
 
 // 'tx3g' samples come as 'text' samples through the host's converter.
@@ -362,10 +378,9 @@ Result WriteSample(Export& e, const Sample& sample, TimeValue length) {
         WrittenText text;
         TRY(text.Take(e, sample.text));
         SpitTextWriteBytes(*e.self, *e.output, text.Text());
-        EndStretch(e, length);
-        return kOk;
+        return EndStretch(e, length);
     }
-    if (first) WriteHeader(e, sample);
+    if (first) TRY(WriteHeader(e, sample));
     // After the first sample each says its encoding, where it differs from the one before.
     std::optional<uint32_t> encodingChange;
     if (!first) {
@@ -375,10 +390,9 @@ Result WriteSample(Export& e, const Sample& sample, TimeValue length) {
     }
     WrittenText text;
     TRY(text.Take(e, sample.text));
-    WriteModifiers(e, sample, text, encodingChange);
+    TRY(WriteModifiers(e, sample, text, encodingChange));
     TRY(WriteText(e, sample, text));
-    EndStretch(e, length);
-    return kOk;
+    return EndStretch(e, length);
 }
 
 // A sample that only highlights the text before it.
@@ -389,8 +403,7 @@ Result WriteHighlightOnly(Export& e, const Sample& sample, TimeValue length) {
         const auto [start, end] = *sample.highlight;
         ListCommand(e, kHighlightWord, {static_cast<int32_t>(start), static_cast<int32_t>(end - start)});
     }
-    EndStretch(e, length);
-    return kOk;
+    return EndStretch(e, length);
 }
 
 void FillOptions(Export& e, const Sample& sample) {
@@ -414,23 +427,32 @@ void FillOptions(Export& e, const Sample& sample) {
     }
 }
 
-Result Walk(Export& e, TimeValue start, TimeValue end) {
+Result AddToTotal(Export& e, TimeValue length) {
+    const std::optional<TimeValue> total = SumOfTimes(e.total, length);
+    if (!total) return kBadParameter;
+    e.total = *total;
+    return kOk;
+}
+
+// From `start` for `span` of the track's time, which is at least 1.
+Result Walk(Export& e, TimeValue start, TimeValue span) {
     OwnedHandle& data = e.self->styleScratch;
     if (!data) TRY(HostMemNewBlock(0, data.Out()));
     TimeValue time = start;
     Sample last;
-    while (time < end) {
+    while (time - start < span) {
         const TimeValue mediaTime = HostTrackTimeToMediaTime(e.track, time);
         TimeValue stretch = 0;
         HostTrackNextInterestingTime(e.track, kSampleHere, time, kFixedOne, nullptr, &stretch);
-        const TimeValue length = HostTimeConvertScale(stretch, HostMovieTimeScale(e.movie), e.mediaScale);
+        TimeValue length = 0;
+        TRY(HostTimeConvertScale(stretch, HostMovieTimeScale(e.movie), e.mediaScale, &length));
         if (mediaTime < 0) {
             // An empty stretch.
             if (length <= 0) break;
-            e.total += length;
+            TRY(AddToTotal(e, length));
             if (!e.output->handle) {
                 Put(e, " ");
-                EndStretch(e, length);
+                TRY(EndStretch(e, length));
             }
         } else {
             Sample sample;
@@ -438,7 +460,7 @@ Result Walk(Export& e, TimeValue start, TimeValue end) {
             bool isText = false;
             TRY(LoadSample(e, mediaTime, data, sample, info, &isText));
             if (!isText) break;
-            e.total += length;
+            TRY(AddToTotal(e, length));
             if ((info.flags & kSampleNotSync) && sample.text.empty() && e.descriptor && !e.output->handle) {
                 TRY(WriteHighlightOnly(e, sample, length));
             } else {
@@ -486,11 +508,9 @@ Result SpitTextExport(SpitText& self, TextOutput& output, Movie movie, Track tra
     HostMediaNextInterestingTime(e.media, kNextSyncSample | kEdgeOK, mediaTime, -kFixedOne, &sampleStart,
                                  nullptr);
     if (sampleStart < 0) return kNoSampleAtTime;
-    e.startStamp = HostTimeConvertScale(start, HostMovieTimeScale(movie), e.mediaScale);
-    const TimeValue end =
-        static_cast<TimeValue>(std::min<int64_t>(int64_t{start} + std::max(duration, 1), INT32_MAX));
+    TRY(HostTimeConvertScale(start, HostMovieTimeScale(movie), e.mediaScale, &e.startStamp));
 
-    const Result walked = Walk(e, start, end);
+    const Result walked = Walk(e, start, std::max<TimeValue>(duration, 1));
     // The options describe the sample of an export of one sample only.
     if (e.exported != 1) self.optionsRecord = {};
     SpitTextFlush(self, output);

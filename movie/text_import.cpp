@@ -282,8 +282,8 @@ Result SetUpTrack(EatText& self, TextImport& import, Track target, uint32_t flag
     import.media = HostTrackGetMedia(import.track);
     if (!import.media) return kNoMedia;
     TRY(HostMediaGetHandler(import.media, &import.handler));
-    import.defaultDuration = HostTimeConvertScale(import.defaultDuration, HostMovieTimeScale(import.movie),
-                                                  HostMediaTimeScale(import.media));
+    TRY(HostTimeConvertScale(import.defaultDuration, HostMovieTimeScale(import.movie),
+                             HostMediaTimeScale(import.media), &import.defaultDuration));
     TRY(HostMediaBeginEdits(import.media));
     import.editsBegun = true;
     TRY(Progress(self, import, kProgressStart));
@@ -323,13 +323,14 @@ Result Finish(EatText& self, TextImport& import, TimeValue atTime, TimeValue* ad
     return kOk;
 }
 
-TimeValue DefaultDuration(const EatText& self, Movie movie) {
+// In the movie's time scale.
+Result DefaultDuration(const EatText& self, Movie movie, TimeValue* out) {
     const TimeScale movieScale = HostMovieTimeScale(movie);
-    if (self.durationInMovieUnits != 0) return self.durationInMovieUnits;
-    const int64_t duration = self.sampleDuration != 0 ? self.sampleDuration : 2 * int64_t{movieScale};
-    const TimeScale scale =
-        self.sampleTimeScale != 0 ? static_cast<TimeScale>(self.sampleTimeScale) : movieScale;
-    return HostTimeConvertScale(duration, scale, movieScale);
+    *out = self.durationInMovieUnits;
+    if (self.durationInMovieUnits != 0) return kOk;
+    const TimeValue duration = self.sampleDuration != 0 ? self.sampleDuration : 2 * TimeValue{movieScale};
+    const TimeScale scale = self.sampleTimeScale != 0 ? self.sampleTimeScale : movieScale;
+    return HostTimeConvertScale(duration, scale, movieScale, out);
 }
 
 }  // namespace
@@ -375,7 +376,7 @@ Result EatTextImport(EatText& self, Handle text, Movie movie, Track target, Trac
 
     TextImport import;
     import.movie = movie;
-    import.defaultDuration = DefaultDuration(self, movie);
+    TRY(DefaultDuration(self, movie, &import.defaultDuration));
     const AtScopeExit cleanUp([&] {
         if (import.editsBegun) Ignore(HostMediaEndEdits(import.media));
         if (import.media) Ignore(Progress(self, import, kProgressDone));

@@ -193,7 +193,7 @@ Result AddExtensions(EatText& self, const TextImport& import, bool unicode) {
     return kOk;
 }
 
-void GrowTrack(TextImport& import, StyledText record) {
+Result GrowTrack(TextImport& import, StyledText record) {
     HostEditRecalc(record);
     import.maxTextHeight = std::max(import.maxTextHeight, HostEditTextHeight(record));
     if (import.autoBox)
@@ -202,9 +202,10 @@ void GrowTrack(TextImport& import, StyledText record) {
         Fixed width = 0;
         HostTrackGetDimensions(import.track, &width, nullptr);
         const int64_t wanted = int64_t{import.maxTextHeight} << 16;
-        HostTrackSetDimensions(import.track, width,
-                               static_cast<Fixed>(std::min<int64_t>(wanted, import.maxHeight)));
+        return HostTrackSetDimensions(import.track, width,
+                                      static_cast<Fixed>(std::min<int64_t>(wanted, import.maxHeight)));
     }
+    return kOk;
 }
 
 void ClearSampleFlags(EatText& self) {
@@ -268,7 +269,7 @@ Result EmitSample(EatText& self, TextImport& import, TimeValue duration, bool* s
         return kOk;
     }
     TRY(AddExtensions(self, import, utf8 || import.wide));
-    GrowTrack(import, record);
+    TRY(GrowTrack(import, record));
 
     const uint32_t displayFlags = held ? held->displayFlags : import.displayFlags;
     HostRect box = import.box;

@@ -80,9 +80,8 @@ int Geometry::Height() const {
     }
 }
 
-Result BaseRows::Open(PackData& data, const Geometry& geometry, HostArray<uint8_t>& buffer) {
+Result BaseRows::Open(PackData& data, const Geometry& geometry) {
     data_ = &data;
-    buffer_ = &buffer;
     offset_ = geometry.baseOffset;
     width_ = geometry.baseWidth;
     pairs_ = (geometry.baseHeight + 1) / 2;
@@ -92,13 +91,18 @@ Result BaseRows::Open(PackData& data, const Geometry& geometry, HostArray<uint8_
         return kBadImageData;
     }
     if (data.InMemory()) return data.ViewAt(offset_, size, &all_);
-    if (buffer.size() >= size || buffer.Allocate(size) == kOk) {
-        all_ = buffer.Span().first(size);
-        return data.ReadAt(offset_, buffer.Span().first(size));
-    }
-    // Too little memory to hold them: two pairs at a time are read again from the pack.
     all_ = {};
-    return buffer.Allocate(size_t{6} * width_);
+    return AllocateAnywhere(buffer_, size_t{6} * width_);
+}
+
+Result BaseRows::HoldAll() {
+    const size_t size = size_t{3} * width_ * pairs_;
+    HostArray<uint8_t> whole;
+    if (!all_.empty() || AllocateAnywhere(whole, size) != kOk) return kOk;
+    TRY(data_->ReadAt(offset_, whole.Span()));
+    buffer_ = std::move(whole);
+    all_ = buffer_.Span();
+    return kOk;
 }
 
 Result BaseRows::Get(int pair, const uint8_t** rows) {
@@ -109,18 +113,18 @@ Result BaseRows::Get(int pair, const uint8_t** rows) {
     }
     const size_t wanted = (pair + 1 < pairs_ ? 2 : 1) * step;
     if (cached_ == pair) {
-        *rows = buffer_->data();
+        *rows = buffer_.data();
         return kOk;
     }
     if (cached_ >= 0 && cached_ + 1 == pair) {
-        std::memmove(buffer_->data(), buffer_->data() + step, step);
+        std::memmove(buffer_.data(), buffer_.data() + step, step);
         if (wanted > step)
-            TRY(data_->ReadAt(offset_ + (pair + 1) * step, buffer_->Span().subspan(step, step)));
+            TRY(data_->ReadAt(offset_ + (pair + 1) * step, buffer_.Span().subspan(step, step)));
     } else {
-        TRY(data_->ReadAt(offset_ + pair * step, buffer_->Span().first(wanted)));
+        TRY(data_->ReadAt(offset_ + pair * step, buffer_.Span().first(wanted)));
     }
     cached_ = pair;
-    *rows = buffer_->data();
+    *rows = buffer_.data();
     return kOk;
 }
 
@@ -128,31 +132,31 @@ uint8_t* ImageDecoder::Scratch(int slot) const {
     return scratch_.data() + slot * slotBytes_;
 }
 
-Result ImageDecoder::Open(PackData& data, const ImagePlan& plan, HostArray<uint8_t>& baseBuffer) {
+Result ImageDecoder::Open(PackData& data, const ImagePlan& plan) {
     Close();
     plan_ = plan;
     const Geometry& geometry = plan.geometry;
     if (!OneOf(geometry.upFactor, 1, 2, 4)) return kBadParameter;
     if (geometry.resolution != Resolution::kBase && geometry.upFactor != 1) return kBadParameter;
-    slotBytes_ = 4 * size_t(std::max({geometry.Width(), geometry.baseWidth, k16BaseWidth})) + 16;
-    TRY(AllocateAnywhere(scratch_, kSlots * slotBytes_));
-    TRY(base_.Open(data, geometry, baseBuffer));
+    slotBytes_ = 4 * size_t(std::max(geometry.Width(), geometry.baseWidth)) + 16;
     data_ = &data;
-    if (geometry.resolution != Resolution::kBase) {
-        if (const Result opened = OpenResidualSections(); opened != kOk) {
-            Close();
-            return opened;
-        }
-    }
-    return kOk;
+    Result result = AllocateAnywhere(scratch_, kSlots * slotBytes_);
+    if (result == kOk) result = base_.Open(data, geometry);
+    if (result == kOk && geometry.resolution != Resolution::kBase) result = OpenResidualSections();
+    if (result == kOk) result = UseSpareMemory();
+    if (result != kOk) Close();
+    return result;
 }
 
-Result ImageDecoder::OpenStream(ResidualStream& stream, uint64_t start, uint64_t end, size_t rowLimit) {
-    if (stream.Open(*data_, start, end, rowLimit, 0) == kOk) return kOk;
-    if (data_->InMemory()) return kBadImageData;
-    // Not enough memory for the whole run: a block of what can be spared, refilled as rows are decoded.
-    const size_t spare = LargestFreeSpace() / 4;
-    return stream.Open(*data_, start, end, rowLimit, std::max(spare, ResidualStream::MinimumBlock(rowLimit)));
+// Whatever memory is left after the least that decodes goes first to the base image, which is otherwise read
+// again for the rows of every pair, and then to each residual run in turn: the whole run where it fits, else
+// a block of a quarter of what is free.
+Result ImageDecoder::UseSpareMemory() {
+    TRY(base_.HoldAll());
+    for (ResidualStream* stream : {&luma4Base_, &luma16Base_, &chroma16Base_}) {
+        if (stream->IsOpen() && !stream->Grow(stream->RunBytes())) stream->Grow(LargestFreeSpace() / 4);
+    }
+    return kOk;
 }
 
 Result ImageDecoder::OpenResidualSections() {
@@ -170,8 +174,8 @@ Result ImageDecoder::OpenResidualSections() {
     TRY(data_->ReadAt(tableAt,
                       MutableBytes(bytes).first(std::min<uint64_t>(kSectorBytes, data_->Size() - tableAt))));
     TRY(ReadHuffmanTable(Bytes(bytes).first(kSectorBytes), huffman4Base_, &used));
-    TRY(OpenStream(luma4Base_, section4Base_ + k4BaseRowsOffset, end4Base,
-                   ResidualStream::RowLimit(huffman4Base_, k4BaseWidth)));
+    TRY(luma4Base_.Open(*data_, section4Base_ + k4BaseRowsOffset, end4Base,
+                        ResidualStream::RowLimit(huffman4Base_, k4BaseWidth)));
     next4BaseRow_ = -1;
     if (plan_.geometry.resolution == Resolution::k4Base) return kOk;
 
@@ -192,14 +196,15 @@ Result ImageDecoder::OpenResidualSections() {
     }
     const uint64_t lumaStart = tablesAt + (tableBytes - tables.size());
     chromaStart_ = section16Base_ + uint64_t{table16Base_[1]} * kSectorBytes;
-    // The chroma rows follow the luma rows without a gap, and may begin inside the sector of the last one.
+    // The chroma rows follow the luma rows without a gap, and may begin inside the sector of the last one:
+    // the luma rows end within the chroma's first sector.
     const bool hasChroma = table16Base_[1] != 0 && chromaStart_ > lumaStart && chromaStart_ < end16Base;
-    TRY(OpenStream(luma16Base_, lumaStart, end16Base,
-                   ResidualStream::RowLimit(huffman16Base_, k16BaseWidth)));
+    const uint64_t lumaEnd = hasChroma ? std::min(chromaStart_ + kSectorBytes, end16Base) : end16Base;
+    TRY(luma16Base_.Open(*data_, lumaStart, lumaEnd, ResidualStream::RowLimit(huffman16Base_, k16BaseWidth)));
     if (hasChroma) {
-        TRY(OpenStream(chroma16Base_, chromaStart_, end16Base,
-                       std::max(ResidualStream::RowLimit(huffmanC1_, k4BaseWidth),
-                                ResidualStream::RowLimit(huffmanC2_, k4BaseWidth))));
+        TRY(chroma16Base_.Open(*data_, chromaStart_, end16Base,
+                               std::max(ResidualStream::RowLimit(huffmanC1_, k4BaseWidth),
+                                        ResidualStream::RowLimit(huffmanC2_, k4BaseWidth))));
     } else {
         chromaStart_ = 0;
     }

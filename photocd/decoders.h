@@ -25,8 +25,10 @@ struct Geometry {
 // The base image's row pairs: two luma rows, then the C1 and the C2 row of the pair at half the width.
 class BaseRows {
 public:
-    // `buffer`, when given, may hold them all.
-    Result Open(PackData& data, const Geometry& geometry, HostArray<uint8_t>& buffer);
+    // Through the loading procedure only two pairs are held, which are read again from the pack as needed.
+    Result Open(PackData& data, const Geometry& geometry);
+    // Reads every pair into a buffer of its own where there is room for one.
+    Result HoldAll();
     // The pair and, unless it is the last, the one after it, good until the next call.
     Result Get(int pair, const uint8_t** rows);
     int Pairs() const { return pairs_; }
@@ -34,7 +36,7 @@ public:
 
 private:
     PackData* data_ = nullptr;
-    HostArray<uint8_t>* buffer_ = nullptr;
+    HostArray<uint8_t> buffer_;
     Bytes all_;  // every pair, when it is at hand
     uint64_t offset_ = 0;
     int width_ = 0;
@@ -50,9 +52,10 @@ struct ImagePlan {
 
 class ImageDecoder {
 public:
-    // At the first band: finds the sections and tables that the resolution needs. `baseBuffer` is used
-    // for the base image when the data comes through the loading procedure.
-    Result Open(PackData& data, const ImagePlan& plan, HostArray<uint8_t>& baseBuffer);
+    // At the first band: finds the sections and tables that the resolution needs, and takes all the memory
+    // that the decoding will use. Through the loading procedure it first takes the least that every part
+    // can decode with, and only then gives what is left to fewer and larger reads.
+    Result Open(PackData& data, const ImagePlan& plan);
     void Close() { *this = {}; }
     bool IsOpen() const { return data_ != nullptr; }
 
@@ -63,7 +66,7 @@ public:
 
 private:
     Result OpenResidualSections();
-    Result OpenStream(ResidualStream& stream, uint64_t start, uint64_t end, size_t rowLimit);
+    Result UseSpareMemory();
     Result MakeRow(int row, uint8_t* out, const ConversionTables& tables);
     Result MakeBaseRow(int row, uint8_t* out, const ConversionTables& tables);
     Result Make4BaseRow(int row, uint8_t* out, const ConversionTables& tables);

@@ -11,10 +11,8 @@ namespace zv::photocd {
 namespace {
 
 constexpr size_t kWorkBytes = 21728;
-constexpr size_t kBaseBufferBytes = 0x90000;  // the Base image's 256 row pairs
-constexpr size_t kSmallReserve = 8192;
+constexpr size_t k4BaseReserve = 8192;
 constexpr size_t k16BaseReserve = 100096;
-constexpr size_t k16BaseStreamReserve = 100096 + 0x180000;
 constexpr Fixed kHalf = kFixedOne / 2;
 constexpr Fixed kQuarter = kFixedOne / 4;
 
@@ -26,7 +24,6 @@ struct PhotoCD_CD : ComponentStorageHeader {
     int16_t factor = 1;  // an enlargement, or -2 and -4 for the reductions
     Fixed reduceScale = kFixedOne;
     HostRect clipRect{};  // in image coordinates; empty: the whole image
-    HostArray<uint8_t> baseBuffer;
     HostArray<uint8_t> reserveBlock;
 
     // The image being decoded, from its first band to its last.
@@ -38,7 +35,6 @@ struct PhotoCD_CD : ComponentStorageHeader {
 
 void ReleaseDecodeBuffers(PhotoCD_CD& self) {
     self.decoder.Close();
-    self.baseBuffer.Reset();
     self.reserveBlock.Reset();
 }
 
@@ -153,20 +149,12 @@ bool ChoosePixelSize(const PixMap& destination, int mode, CodecCapsRecord& caps)
     }
 }
 
-// The Base buffer and the reserve that the larger resolutions decode with (mode 1: 4Base, mode 2: 16Base).
-// The 4Base decoder can do without the Base buffer; the 16Base one cannot, and it streams its residuals
-// through as much of a large reserve as there is.
+// The memory that the larger resolutions (mode 1: 4Base, mode 2: 16Base) keep from the host until the first
+// band. It is less than the least that band takes, so holding it cannot make a decode fail that would
+// otherwise succeed; the band plans its buffers by what is free then.
 Result ReserveDecodeMemory(PhotoCD_CD& self, int mode) {
     if (mode == 0) return kOk;
-    TRY(AllocateAnywhere(self.reserveBlock, mode == 2 ? k16BaseReserve : kSmallReserve));
-    const HeapScope heap(RoomiestHeap());
-    if (self.baseBuffer.Allocate(kBaseBufferBytes) != kOk && mode == 2) return kOutOfMemory;
-    if (mode == 2) {
-        for (size_t size = k16BaseStreamReserve; self.reserveBlock.Allocate(size) != kOk; size /= 2) {
-            if (size < k16BaseReserve / 2) return kOutOfMemory;
-        }
-    }
-    return kOk;
+    return AllocateAnywhere(self.reserveBlock, mode == 2 ? k16BaseReserve : k4BaseReserve);
 }
 
 Result PhotoCD_CDPrepareDecompress(PhotoCD_CD& self, BandDecodeParams& params) {
@@ -251,8 +239,7 @@ Result PlanImage(PhotoCD_CD& self, const BandDecodeParams& params) {
         }
     }
     self.plan = plan;
-    if (self.data.InMemory()) self.baseBuffer.Reset();
-    return self.decoder.Open(self.data, self.plan, self.baseBuffer);
+    return self.decoder.Open(self.data, self.plan);
 }
 
 Result DecodeBand(PhotoCD_CD& self, const BandDecodeParams& params, const ProgressScope& progress) {

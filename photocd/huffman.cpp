@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frame/bytes/endian.h"
+#include "photocd/tables.h"
 
 namespace zv::photocd {
 namespace {
@@ -133,8 +134,7 @@ size_t ResidualStream::RowLimit(const HuffmanTable& table, int samples) {
     return (40 + size_t(samples) * table.maxLength) / 8 + 16 + kSearchBytes;
 }
 
-Result ResidualStream::Open(PackData& data, uint64_t start, uint64_t end, size_t rowLimit,
-                            size_t blockBytes) {
+Result ResidualStream::Open(PackData& data, uint64_t start, uint64_t end, size_t rowLimit) {
     Close();
     end = std::min(end, data.Size());
     if (start >= end) return kBadImageData;
@@ -143,12 +143,22 @@ Result ResidualStream::Open(PackData& data, uint64_t start, uint64_t end, size_t
     start_ = windowStart_ = start;
     end_ = end;
     if (data.InMemory()) return data.ViewAt(start, end - start, &window_);
+    // Each refill keeps less than a row and adds at least one.
+    return AllocateAnywhere(block_, std::min<uint64_t>(2 * rowLimit, RunBytes()));
+}
 
-    const size_t whole = end - start;
-    const size_t size =
-        blockBytes == 0 ? whole : std::min(whole, std::max(blockBytes, MinimumBlock(rowLimit)));
-    TRY(block_.Allocate(size));
-    return SeekTo(start);
+bool ResidualStream::Grow(size_t bytes) {
+    bytes = std::min<uint64_t>(bytes, RunBytes());
+    if (data_->InMemory() || bytes <= block_.size()) return true;
+    HostArray<uint8_t> larger;
+    if (AllocateAnywhere(larger, bytes) != kOk) return false;
+    const Bytes unread = window_.subspan(offset_);
+    std::ranges::copy(unread, larger.begin());
+    windowStart_ += offset_;
+    offset_ = 0;
+    window_ = larger.Span().first(unread.size());
+    block_ = std::move(larger);
+    return true;
 }
 
 Result ResidualStream::SeekTo(uint64_t position) {

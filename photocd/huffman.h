@@ -23,20 +23,23 @@ enum RowFlags : unsigned {
     kAcceptPlane3 = 32,
 };
 
-// A run of residual rows: all in memory, read whole into a block, or through a block of bounded size that
-// is refilled as the rows are decoded.
+// A run of residual rows: all in memory, or read through a block that is refilled as the rows are decoded,
+// which may be large enough to hold the whole run.
 class ResidualStream {
 public:
     // The most bytes that a row of that many samples can take, with the search for it.
     static size_t RowLimit(const HuffmanTable& table, int samples);
-    // The fewest bytes a refilled block can have.
-    static size_t MinimumBlock(size_t rowLimit) { return 2 * rowLimit; }
 
-    // The rows lie in [start, end) of the data, and none takes more than `rowLimit` bytes; `blockBytes` of 0
-    // asks for the whole run.
-    Result Open(PackData& data, uint64_t start, uint64_t end, size_t rowLimit, size_t blockBytes);
+    // The rows lie in [start, end) of the data, and none takes more than `rowLimit` bytes. Through the
+    // loading procedure the stream takes the smallest block it can decode with, and reads nothing yet.
+    Result Open(PackData& data, uint64_t start, uint64_t end, size_t rowLimit);
     bool IsOpen() const { return data_ != nullptr; }
     void Close() { *this = {}; }
+
+    uint64_t RunBytes() const { return end_ - start_; }
+    // Takes a block of that many bytes, at most the run, where there is room for it, and keeps what it has
+    // read; answers whether the block is now at least that large.
+    bool Grow(size_t bytes);
 
     // Goes on from that byte of the data.
     Result SeekTo(uint64_t position);

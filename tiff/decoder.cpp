@@ -96,6 +96,7 @@ struct Image {
     RowFormat format;
     StripDecoder decoder = nullptr;
     std::array<UnpackStep, 2> steps{};
+    uint32_t skippedSamples = 0;  // after those drawn, in every pixel or as planes of their own
     std::array<uint32_t, 256> palette{};
 };
 
@@ -124,18 +125,11 @@ Result ChooseDecoder(const Directory& directory, Image& image) {
     return kOk;
 }
 
-// All the values of BitsPerSample, which must be SHORTs when there are several.
-Result ReadBits(FileBytes& file, const Header& header, const TagRecord& bits, uint32_t count,
-                std::array<uint32_t, 4>* out) {
-    if (bits.type != kShort) return kBadImageData;
-    if (bits.count != count || count > out->size()) return kBadImageData;
-    return ReadIntegers(file, header, bits, 0, std::span(*out).first(count));
-}
-
 // Fax data, and the one uncompressed strip that is exactly a bit a pixel, have a bit a sample without saying
 // so.
 bool IsBilevel(const Directory& directory, const Image& image) {
     if (OneOf(image.compression, 2, 3, 4)) return true;
+    if (PieceTagsOf(directory).isTiled) return false;
     const TagRecord& offsets = directory[kStripOffsets];
     const TagRecord& counts = directory[kStripByteCounts];
     return image.compression == 1 && offsets.count == 1 && counts.isInline && counts.count == 1 &&
@@ -182,11 +176,10 @@ Result ChooseGreyPath(const PathSource& source, PixelFormat destination, Image& 
 
 Result ChooseGreyAlphaPath(const PathSource& source, PixelFormat destination, Image& image) {
     RowFormat& format = image.format;
-    std::array<uint32_t, 4> values;
-    TRY(ReadBits(source.file, source.header, source.bits, 2, &values));
-    if (values[0] != values[1]) return kUnsupportedFeature;
-    TRY(CheckExtraSamples(source.directory));
-    const uint32_t b = values[0];
+    uint32_t b = 0;
+    TRY(ReadEqualBits(source.file, source.header, source.bits, image.samples, &b));
+    TRY(CheckExtraSamples(source.directory, image.samples - 1));
+    image.skippedSamples = image.samples - 2;
     if (b == 16) {
         if (image.isPlanar) return kUnsupportedFeature;
         format.path = kPathGreyAlpha16;
@@ -205,20 +198,21 @@ Result ChooseRGBPath(const PathSource& source, PixelFormat destination, Image& i
     const TagRecord& bits = source.bits;
     RowFormat& format = image.format;
     const uint32_t samples = image.samples;
-    if (!OneOf(samples, 3, 4)) return kUnsupportedFeature;
+    if (samples < 3) return kUnsupportedFeature;
     if (bits.type != kShort || (bits.count != samples && bits.count != 1)) return kBadImageData;
-    std::array<uint32_t, 4> values;
-    TRY(ReadIntegers(source.file, source.header, bits, 0, std::span(values).first(bits.count)));
-    for (uint32_t i = 1; i < bits.count; ++i) {
-        if (values[i] != values[0]) return kUnsupportedFeature;
+    uint32_t b = 0;
+    TRY(ReadEqualBits(source.file, source.header, bits, bits.count, &b));
+    const bool hasAlpha = samples > 3;
+    if (hasAlpha) {
+        TRY(CheckExtraSamples(source.directory, samples - 3));
+        image.skippedSamples = samples - 4;
     }
-    if (samples == 4) TRY(CheckExtraSamples(source.directory));
-    switch (values[0]) {
-        case 4: format.path = samples == 3 ? kPathRGB4 : kPathRGBA4; return kOk;
-        case 8: format.path = samples == 3 ? kPathRGB : kPathFour; return kOk;
+    switch (b) {
+        case 4: format.path = hasAlpha ? kPathRGBA4 : kPathRGB4; return kOk;
+        case 8: format.path = hasAlpha ? kPathFour : kPathRGB; return kOk;
         case 16:
             if (image.isPlanar) return kUnsupportedFeature;
-            format.path = samples == 3 ? kPathRGB16 : kPathRGBA16;
+            format.path = hasAlpha ? kPathRGBA16 : kPathRGB16;
             format.flags |= SixteenBitFlag(destination, format.path);
             return kOk;
         default: return kUnsupportedFeature;
@@ -237,14 +231,12 @@ Result ChoosePalettePath(const PathSource& source, Image& image) {
 Result ChoosePaletteAlphaPath(const PathSource& source, Image& image) {
     const TagRecord& bits = source.bits;
     RowFormat& format = image.format;
-    std::array<uint32_t, 4> values;
-    if (bits.isInline && bits.count == 1) {
-        values = {bits.inlineValue, bits.inlineValue};
-    } else {
-        TRY(ReadBits(source.file, source.header, bits, 2, &values));
-    }
-    if (values[0] != 8 || values[1] != 8 || image.compression != 1) return kUnsupportedFeature;
-    TRY(CheckExtraSamples(source.directory));
+    uint32_t b = bits.inlineValue;
+    if (!(bits.isInline && bits.count == 1))
+        TRY(ReadEqualBits(source.file, source.header, bits, image.samples, &b));
+    if (b != 8 || image.compression != 1) return kUnsupportedFeature;
+    TRY(CheckExtraSamples(source.directory, image.samples - 1));
+    image.skippedSamples = image.samples - 2;
     std::array<HostRGB, 256> colours;
     TRY(ReadColorMap(source.file, source.header, source.directory[kColorMap], colours));
     for (size_t i = 0; i < colours.size(); ++i) {
@@ -259,23 +251,24 @@ Result ChoosePaletteAlphaPath(const PathSource& source, Image& image) {
 
 Result ChooseCMYKPath(const PathSource& source, Image& image) {
     if (Inline(source.directory[kInkSet], 1) != 1) return kUnsupportedFeature;
-    std::array<uint32_t, 4> values;
-    TRY(ReadBits(source.file, source.header, source.bits, 4, &values));
-    if (values != std::array<uint32_t, 4>{8, 8, 8, 8}) return kUnsupportedFeature;
+    uint32_t b = 0;
+    TRY(ReadEqualBits(source.file, source.header, source.bits, 4, &b));
+    if (b != 8) return kUnsupportedFeature;
     image.format.path = kPathFour;
     return kOk;
 }
 
 Result ChooseYCbCrPath(const PathSource& source, Image& image) {
-    std::array<uint32_t, 4> values;
-    TRY(ReadBits(source.file, source.header, source.bits, 3, &values));
-    if (values[0] != 8 || values[1] != 8 || values[2] != 8) return kUnsupportedFeature;
-    if (image.compression != 1 || image.isPlanar) return kUnsupportedFeature;
+    uint32_t b = 0;
+    TRY(ReadEqualBits(source.file, source.header, source.bits, 3, &b));
+    if (b != 8 || image.compression != 1 || image.isPlanar) return kUnsupportedFeature;
     image.format.path = kPathRGB;
     return kOk;
 }
 
-// The row conversion that the photometric interpretation, the samples and their bits call for.
+// The row conversion that the photometric interpretation, the samples and their bits call for. Grey, RGB and
+// palette images draw the first sample beyond their colour as alpha and skip any after it; CMYK images have
+// no sample beyond their inks.
 Result ChoosePath(FileBytes& file, const Header& header, const Directory& directory, PixelFormat destination,
                   Image& image) {
     PathSource source{file, header, directory, directory[kBitsPerSample]};
@@ -286,10 +279,10 @@ Result ChoosePath(FileBytes& file, const Header& header, const Directory& direct
     const uint32_t samples = image.samples;
     const bool isGrey = OneOf(photometric, kWhiteIsZero, kBlackIsZero);
     if (isGrey && samples == 1) return ChooseGreyPath(source, destination, image);
-    if (isGrey && samples == 2) return ChooseGreyAlphaPath(source, destination, image);
+    if (isGrey && samples >= 2) return ChooseGreyAlphaPath(source, destination, image);
     if (photometric == kRGBPhotometric) return ChooseRGBPath(source, destination, image);
     if (photometric == kPalette && samples == 1) return ChoosePalettePath(source, image);
-    if (photometric == kPalette && samples == 2) return ChoosePaletteAlphaPath(source, image);
+    if (photometric == kPalette && samples >= 2) return ChoosePaletteAlphaPath(source, image);
     if (photometric == kSeparated && samples == 4) return ChooseCMYKPath(source, image);
     if (photometric == kYCbCr && samples == 3) return ChooseYCbCrPath(source, image);
     return kUnsupportedFeature;
@@ -333,30 +326,25 @@ Result ReadYCbCrOptions(FileBytes& file, const Header& header, const Directory& 
 // Strips or tiles, as the tags and the description's extensions agree.
 Result ReadLayout(FileBytes& file, const Header& header, const Directory& directory, const Layout& prepared,
                   Image& image) {
-    const bool hasStrips = directory.Has(kStripOffsets);
-    const bool hasTileTag = directory.Has(kTileWidth) || directory.Has(kTileLength) ||
-                            directory.Has(kTileOffsets) || directory.Has(kTileByteCounts);
+    PieceTags pieces;
+    TRY(ReadPieceTags(directory, &pieces));
     const uint32_t planes = image.isPlanar ? image.samples : 1;
-    if (!hasStrips) {
-        if (directory.Has(kStripByteCounts)) return kBadImageData;
-        if (!directory.Has(kTileWidth) || !directory.Has(kTileLength) || !directory.Has(kTileOffsets) ||
-            !directory.Has(kTileByteCounts)) {
-            return kBadImageData;
-        }
-        const uint32_t width = directory[kTileWidth].inlineValue;
-        const uint32_t length = directory[kTileLength].inlineValue;
-        if (width == 0 || length == 0 || width % 16 != 0 || length % 16 != 0) return kBadImageData;
+    image.offsets = pieces.offsets;
+    image.byteCounts = pieces.byteCounts;
+    if (pieces.isTiled) {
+        const uint32_t width = pieces.tileWidth;
+        const uint32_t length = pieces.tileLength;
         if (width != prepared.tileWidth || length != prepared.tileHeight) return kUnsupportedFeature;
         image.isTiled = true;
         image.tileWidth = width;
         image.rowsPerStrip = length;
         image.piecesAcross = (image.width + width - 1) / width;
         image.piecesPerPlane = image.piecesAcross * ((image.length + length - 1) / length);
-        image.offsets = directory[kTileOffsets];
-        image.byteCounts = directory[kTileByteCounts];
     } else {
-        if (!directory.Has(kStripByteCounts) && directory.Has(kBitsPerSample) && image.compression == 1 &&
-            directory[kStripOffsets].count == 1) {
+        if (directory.Has(kTileOffsets) || directory.Has(kTileByteCounts) || !pieces.offsets.present)
+            return kBadImageData;
+        if (!pieces.byteCounts.present && directory.Has(kBitsPerSample) && image.compression == 1 &&
+            pieces.offsets.count == 1) {
             const TagRecord& bits = directory[kBitsPerSample];
             if (bits.type != kShort || bits.count > 4) return kBadImageData;
             std::array<uint32_t, 4> values{};
@@ -366,16 +354,13 @@ Result ReadLayout(FileBytes& file, const Header& header, const Directory& direct
             image.computedByteCount = static_cast<uint32_t>(
                 std::min<uint64_t>((perPixel * image.width + 7) / 8 * image.length, UINT32_MAX));
         }
-        if (hasTileTag || (!directory.Has(kStripByteCounts) && !image.computedByteCount))
-            return kBadImageData;
+        if (!pieces.byteCounts.present && !image.computedByteCount) return kBadImageData;
         image.rowsPerStrip =
             directory.Has(kRowsPerStrip) ? directory[kRowsPerStrip].inlineValue : image.length;
         if (image.rowsPerStrip == 0 || image.rowsPerStrip > image.length) image.rowsPerStrip = image.length;
         if (prepared.rowsPerStrip != 0 && prepared.rowsPerStrip != image.rowsPerStrip)
             return kUnsupportedFeature;
         image.piecesPerPlane = (image.length + image.rowsPerStrip - 1) / image.rowsPerStrip;
-        image.offsets = directory[kStripOffsets];
-        image.byteCounts = directory[kStripByteCounts];
     }
     const uint64_t wanted = uint64_t(image.piecesPerPlane) * planes;
     if (image.offsets.count != wanted || (!image.computedByteCount && image.byteCounts.count != wanted)) {
@@ -456,6 +441,8 @@ Result DescribeImage(FileBytes& file, const Header& header, const Directory& dir
     }
     TRY(ReadLayout(file, header, directory, prepared, image));
     TRY(ChoosePath(file, header, directory, destination, image));
+    // Separate planes of samples that are not drawn are not decoded at all.
+    if (!image.isPlanar) image.format.skippedSamples = image.skippedSamples;
     if (image.format.photometric == kYCbCr)
         TRY(ReadYCbCrOptions(file, header, directory, image.format.options));
 
@@ -514,8 +501,8 @@ Result DecodeBand(TIFFCodecInstance& self, DataSource& source, const BandDecodeP
     const size_t destinationRowBytes = PackedRowBytes(paddedWidth, pixelSize);
     if (DestinationRowBytes(base, pieceWidth) > size_t(band.stride)) return kBadParameter;
 
-    const uint32_t planes = image.isPlanar ? image.samples : 1;
-    if (image.isPlanar && image.format.photometric == kRGBPhotometric && image.samples == 3) {
+    const uint32_t planes = image.isPlanar ? image.samples - image.skippedSamples : 1;
+    if (image.isPlanar && image.format.photometric == kRGBPhotometric && planes == 3) {
         // Planes fill R, G and B; the alpha byte is theirs to set.
         for (uint32_t y = 0; y < endRow - firstRow; ++y) {
             for (uint32_t x = 0; x < paddedWidth; ++x) band[y][4 * x] = 0xFF;

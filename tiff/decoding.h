@@ -73,6 +73,7 @@ struct RowFormat {
     PixelPath path = kPath8;
     uint32_t flags = 0;
     std::span<const UnpackStep> steps;  // grey with alpha of 1 to 8 bits, which has no path
+    uint32_t skippedSamples = 0;        // of each pixel after those that the path draws
     uint32_t planeStride = 0;           // separate planes: destination bytes per pixel, and this plane's byte
     uint32_t planeByte = 0;
     const std::array<uint32_t, 256>* palette = nullptr;  // RGB of each index, for a palette with alpha
@@ -83,6 +84,7 @@ struct RowFormat {
     bool WritesSixteenBits() const { return flags & kSixteenBitDestination; }
     // What one sample of the horizontal predictor is.
     uint32_t SampleBits() const;
+    // The samples of a pixel that the path draws; the file has skippedSamples more.
     uint32_t SamplesPerPixel() const;
 };
 
@@ -93,6 +95,8 @@ size_t DestinationRowBytes(const RowFormat& format, uint32_t width);
 int DestinationPixelSize(const RowFormat& format);
 
 void UndoPredictor(const RowFormat& format, uint32_t width, uint8_t* row);
+// A file row without the samples that are not drawn, as ConvertRow takes it; `out` may be `in`.
+void DropSkippedSamples(const RowFormat& format, uint32_t width, const uint8_t* in, uint8_t* out);
 // A row of FileRowBytes into a row of DestinationRowBytes; not for YCbCr, whose blocks span rows.
 void ConvertRow(const RowFormat& format, uint32_t width, const uint8_t* in, uint8_t* out);
 // One row of YCbCr blocks into `rows` destination rows.

@@ -260,9 +260,49 @@ Result ReadColorMap(FileBytes& file, const Header& header, const TagRecord& tag,
     return kOk;
 }
 
-Result CheckExtraSamples(const Directory& directory) {
+PieceTags PieceTagsOf(const Directory& directory) {
+    if (!directory.Has(kTileWidth) && !directory.Has(kTileLength)) {
+        return {.offsets = directory[kStripOffsets], .byteCounts = directory[kStripByteCounts]};
+    }
+    const auto either = [&](uint16_t tileTag, uint16_t stripTag) {
+        return directory.Has(tileTag) ? directory[tileTag] : directory[stripTag];
+    };
+    return {.isTiled = true,
+            .offsets = either(kTileOffsets, kStripOffsets),
+            .byteCounts = either(kTileByteCounts, kStripByteCounts)};
+}
+
+Result ReadEqualBits(FileBytes& file, const Header& header, const TagRecord& bits, uint32_t count,
+                     uint32_t* out) {
+    if (bits.type != kShort || bits.count != count || count == 0) return kBadImageData;
+    std::array<uint32_t, 64> values;
+    for (uint32_t first = 0; first < count; first += uint32_t(values.size())) {
+        const uint32_t n = std::min<uint32_t>(count - first, uint32_t(values.size()));
+        TRY(ReadIntegers(file, header, bits, first, std::span(values).first(n)));
+        if (first == 0) *out = values[0];
+        for (uint32_t i = 0; i < n; ++i) {
+            if (values[i] != *out) return kUnsupportedFeature;
+        }
+    }
+    return kOk;
+}
+
+Result ReadPieceTags(const Directory& directory, PieceTags* out) {
+    *out = PieceTagsOf(directory);
+    if (!out->isTiled) return kOk;
+    if (!directory.Has(kTileWidth) || !directory.Has(kTileLength) || !out->offsets.present ||
+        !out->byteCounts.present) {
+        return kBadImageData;
+    }
+    out->tileWidth = directory[kTileWidth].inlineValue;
+    out->tileLength = directory[kTileLength].inlineValue;
+    const auto isSide = [](uint32_t side) { return side != 0 && side % 16 == 0; };
+    return isSide(out->tileWidth) && isSide(out->tileLength) ? kOk : kBadImageData;
+}
+
+Result CheckExtraSamples(const Directory& directory, uint32_t extras) {
     const TagRecord& extra = directory[kExtraSamples];
-    return !extra.present || (extra.isInline && extra.count == 1) ? kOk : kUnsupportedFeature;
+    return !extra.present || extra.count == extras ? kOk : kUnsupportedFeature;
 }
 
 Result CheckSampleFormat(FileBytes& file, const Header& header, const Directory& directory) {

@@ -137,9 +137,30 @@ Result ReadIntegers(FileBytes& file, const Header& header, const TagRecord& tag,
 Result ReadRational(FileBytes& file, const Header& header, const TagRecord& tag, uint32_t index,
                     uint32_t* numerator, uint32_t* denominator);
 
-// ExtraSamples, which the importer and the codec take as one inline value or not at all: else
-// kUnsupportedFeature.
-Result CheckExtraSamples(const Directory& directory);
+// The tags that say where the pieces of the image lie. An image that gives a tile size is tiled; older
+// writers put the offsets and byte counts of its tiles in the strip tags, which stand in for tile tags that
+// are absent.
+struct PieceTags {
+    bool isTiled = false;
+    uint32_t tileWidth = 0;
+    uint32_t tileLength = 0;
+    TagRecord offsets;
+    TagRecord byteCounts;
+};
+PieceTags PieceTagsOf(const Directory& directory);
+// The same, where a tiled image must give both sides of its tiles, each a multiple of 16, and both the
+// offsets and the byte counts: else kBadImageData.
+Result ReadPieceTags(const Directory& directory, PieceTags* out);
+
+// The bits of each of `count` samples, which must all be equal (else kUnsupportedFeature), from a SHORT tag
+// of `count` values (else kBadImageData).
+Result ReadEqualBits(FileBytes& file, const Header& header, const TagRecord& bits, uint32_t count,
+                     uint32_t* out);
+
+// ExtraSamples, which must say what each of the `extras` samples beyond the colour is when it is there:
+// else kUnsupportedFeature. The first of them is drawn as the alpha, whatever the kind of alpha it is; the
+// others are not drawn.
+Result CheckExtraSamples(const Directory& directory, uint32_t extras);
 
 // SampleFormat: a SHORT of at most four values (else kBadImageData), each unsigned integer (1) or undefined
 // (4) (else kUnsupportedFeature).

@@ -24,7 +24,9 @@ constexpr std::array<uint8_t, 256> kBitReversal = [] {
 // Sentinels behind the last changing element of a row.
 constexpr uint32_t kSentinels = 3;
 
-enum class RowEnd { kDone, kEndOfLine, kDataEnded, kEndOfBlock };
+// Why a row ended: its pixels were all written, an end of line or a bit pattern that is no code came first,
+// the data ran out, or T.6 ended its block.
+enum class RowEnd { kDone, kEndOfLine, kBadCode, kDataEnded, kEndOfBlock };
 
 // A row's changing elements, first white to black, then black to white, and so on.
 struct Changes {
@@ -38,6 +40,9 @@ struct Changes {
         at[count++] = position;
         return kOk;
     }
+    // The pixels from `position` on are white: a row that ends early leaves them so whatever colour was
+    // being coded.
+    Result EndWhite(uint32_t position) { return count % 2 == 1 ? Add(position) : kOk; }
     void Close(uint32_t width) {
         for (uint32_t i = 0; i < kSentinels; ++i) at[count + i] = width;
     }
@@ -50,11 +55,18 @@ public:
     Result DecodeOneDimensional(Changes& row, RowEnd* end);
     Result DecodeTwoDimensional(const Changes& reference, Changes& row, RowEnd* end);
     // Passes over everything up to and including the next end of line, after `zeros` zeros already read;
-    // kDataEnded when there is none. Within a row anything else is no code.
+    // kDataEnded when there is none. Within a row anything else is kBadCode.
     Result FindEndOfLine(RowEnd* end, uint32_t zeros = 0, bool isWithinRow = false);
     Result ReadBit(uint32_t* bit, RowEnd* end);
 
 private:
+    // T.4 cuts a run that goes past the row at its end; the strict modes refuse it.
+    Result FitRun(bool isStrict, uint32_t position, uint32_t* run) const {
+        if (*run <= width_ - position) return kOk;
+        if (isStrict) return kBadImageData;
+        *run = width_ - position;
+        return kOk;
+    }
     template <class Table>
     Result ReadCode(const Table& table, uint32_t* value, RowEnd* end);
     Result ReadRun(bool isBlack, uint32_t* run, RowEnd* end);
@@ -64,7 +76,7 @@ private:
     const uint32_t mode_;
 };
 
-// *end says why there is no code: the data ended, or an end of line came.
+// *end says why there is no code: the data ended, an end of line came, or the bits are no code.
 template <class Table>
 Result FaxRowDecoder::ReadCode(const Table& table, uint32_t* value, RowEnd* end) {
     TRY(feed_.Want(Table::kIndexBits));
@@ -78,7 +90,10 @@ Result FaxRowDecoder::ReadCode(const Table& table, uint32_t* value, RowEnd* end)
         feed_.Use(zeros);
         return FindEndOfLine(end, zeros, true);
     }
-    if (LengthOf(entry) == 0) return kBadImageData;
+    if (LengthOf(entry) == 0) {
+        *end = RowEnd::kBadCode;
+        return kOk;
+    }
     if (static_cast<int>(LengthOf(entry)) > feed_.Ready()) {
         *end = RowEnd::kDataEnded;
         return kOk;
@@ -107,7 +122,8 @@ Result FaxRowDecoder::FindEndOfLine(RowEnd* end, uint32_t zeros, bool isWithinRo
             *end = RowEnd::kEndOfLine;
             return kOk;
         } else if (isWithinRow) {
-            return kBadImageData;
+            *end = RowEnd::kBadCode;
+            return kOk;
         } else {
             zeros = 0;
         }
@@ -144,18 +160,11 @@ Result FaxRowDecoder::DecodeOneDimensional(Changes& row, RowEnd* end) {
     bool isBlack = false;
     while (true) {
         uint32_t run = 0;
-        const Result result = ReadRun(isBlack, &run, end);
-        if (result != kOk) {
-            if (isStrict) return result;
-            *end = RowEnd::kDone;  // the rest of the row is white
-            return kOk;
-        }
-        if (*end == RowEnd::kEndOfLine && isStrict) return kBadImageData;
-        if (*end != RowEnd::kDone) return kOk;
-        if (run > width_ - position) {
-            if (isStrict) return kBadImageData;
-            run = width_ - position;
-        }
+        TRY(ReadRun(isBlack, &run, end));
+        if (*end == RowEnd::kDataEnded) return kOk;
+        // A bad code or an end of line ends the row, white from there.
+        if (*end != RowEnd::kDone) return isStrict ? kBadImageData : row.EndWhite(position);
+        TRY(FitRun(isStrict, position, &run));
         position += run;
         TRY(row.Add(position));
         isBlack = !isBlack;
@@ -172,43 +181,37 @@ Result FaxRowDecoder::DecodeTwoDimensional(const Changes& reference, Changes& ro
     while (a0 < int64_t(width_)) {
         uint32_t mode = 0;
         *end = RowEnd::kDone;
-        const Result result = ReadCode(kModeCodes, &mode, end);
-        if (result != kOk) {
-            if (isStrict) return result;
-            *end = RowEnd::kDone;  // the rest of the row stays as it is
+        TRY(ReadCode(kModeCodes, &mode, end));
+        const uint32_t start = static_cast<uint32_t>(std::max<int64_t>(a0, 0));
+        if (*end == RowEnd::kDataEnded) return kOk;
+        // In T.6 an end of line is the end of the block, and there is no end of line to find again after a
+        // bad code. In T.4 either ends the row, white from there.
+        if (*end == RowEnd::kEndOfLine && isStrict) {
+            *end = RowEnd::kEndOfBlock;
             return kOk;
         }
-        if (*end == RowEnd::kEndOfLine) {
-            *end = isStrict ? RowEnd::kEndOfBlock : RowEnd::kEndOfLine;
-            return kOk;
-        }
-        if (*end != RowEnd::kDone) return kOk;
+        if (*end != RowEnd::kDone) return isStrict ? kBadImageData : row.EndWhite(start);
 
         // b1 is the first change of the reference row right of a0 to the colour opposite a0's; b2 the next.
         while (int64_t(ref[j]) <= a0) ++j;
         const uint32_t k = j + ((j & 1) != uint32_t(isBlack));
         const uint32_t b1 = ref[k];
         const uint32_t b2 = ref[k + 1];
-        const uint32_t start = static_cast<uint32_t>(std::max<int64_t>(a0, 0));
         switch (mode) {
             case kPass: a0 = b2; break;
             case kHorizontal: {
-                uint32_t runs[2];
+                // Two runs, a1 - a0 and a2 - a1; in T.4 one that goes past the row is cut at its end.
+                uint32_t at = start;
                 for (int i = 0; i < 2; ++i) {
-                    TRY(ReadRun(isBlack != (i == 1), &runs[i], end));
-                    if (*end == RowEnd::kEndOfLine) return isStrict ? kBadImageData : kOk;
-                    if (*end != RowEnd::kDone) return kOk;
+                    uint32_t run = 0;
+                    TRY(ReadRun(isBlack != (i == 1), &run, end));
+                    if (*end == RowEnd::kDataEnded) return kOk;
+                    if (*end != RowEnd::kDone) return isStrict ? kBadImageData : row.EndWhite(at);
+                    TRY(FitRun(isStrict, at, &run));
+                    at += run;
+                    TRY(row.Add(at));
                 }
-                uint32_t a1 = start + runs[0];
-                uint32_t a2 = a1 + runs[1];
-                if (a2 > width_ || a1 > width_) {
-                    if (isStrict) return kBadImageData;
-                    TRY(row.Add(std::min(a1, width_)));
-                    return row.Add(width_);
-                }
-                TRY(row.Add(a1));
-                TRY(row.Add(a2));
-                a0 = a2;
+                a0 = at;
                 break;
             }
             case kV0:

@@ -164,10 +164,15 @@ public:
     template <class... Lists>
     consteval explicit Table(const Lists&... lists) {
         (Add(lists), ...);
-        // Bits that are zeros beyond the end-of-line code's 11 may still end in one.
-        for (uint32_t index = 0; index < (1u << (IndexBits > 12 ? IndexBits - 12 : 0)); ++index) {
-            if (entries_[index] == 0) entries_[index] = Entry(0, kZeros);
+        // An end of line is 11 or more zeros and a one (the T.4 EOL with fill before it): where the index
+        // holds such a one, the code ends there; where it holds only zeros, it may end further on.
+        for (int zeros = 11; zeros < IndexBits; ++zeros) {
+            const uint32_t first = 1u << (IndexBits - zeros - 1);
+            for (uint32_t index = first; index < 2 * first; ++index) {
+                if (entries_[index] == 0) entries_[index] = Entry(zeros + 1, kEndOfLine);
+            }
         }
+        if (entries_[0] == 0) entries_[0] = Entry(0, kZeros);
     }
 
     uint32_t operator[](uint32_t index) const { return entries_[index]; }

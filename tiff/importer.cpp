@@ -15,7 +15,6 @@ namespace {
 constexpr ResourceId kMIMETypes = -18045;
 constexpr ResourceId kCompressionNames = -19118;
 constexpr uint32_t kMaxImages = 10000;
-constexpr uint32_t kOldJPEG = 6;
 constexpr FourCC kJPEGImporter = "JPEG"_cc;
 constexpr FourCC kSubfileItem = "nth?"_cc;
 
@@ -38,7 +37,8 @@ Result IsSecondImage(ImportWindow& file, const Header& header, uint32_t offset, 
         *out = false;
         return kOk;
     }
-    const bool isOldJPEG = directory[kCompression].present && directory[kCompression].inlineValue == kOldJPEG;
+    const bool isOldJPEG =
+        directory[kCompression].present && directory[kCompression].inlineValue == kOldJPEGCompression;
     *out = isOldJPEG ? length.present : directory.Has(kImageWidth) && directory.Has(kImageLength);
     return kOk;
 }
@@ -138,7 +138,7 @@ Result ImportTIFFGetImageDesc(ImportTIFF& self, ImageDescHandle& out) {
     TRY(CurrentImageIndex(self, &index));
     ParsedImage image;
     TRY(TIFFParseDirectory(self, {.wantsColorTable = true, .wantsResolution = true}, &image));
-    if (index == 2 && image.compression == kOldJPEG && image.jpegLength != 0) {
+    if (index == 2 && image.compression == kOldJPEGCompression && image.jpegLength != 0) {
         return OpenEmbeddedJPEG(self, image.jpegOffset, image.jpegLength, &out);
     }
     return Describe(self, image, index, &out);
@@ -150,7 +150,7 @@ Result ImportTIFFGetDataOffsetAndSize(ImportTIFF& self, uint32_t* offset, uint32
     if (index == 2) {
         ParsedImage image;
         TRY(TIFFParseDirectory(self, {}, &image));
-        if (image.compression == kOldJPEG && image.jpegLength != 0) {
+        if (image.compression == kOldJPEGCompression && image.jpegLength != 0) {
             StoreIfWanted(offset, image.jpegOffset);
             StoreIfWanted(size, image.jpegLength);
             return kOk;

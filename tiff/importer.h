@@ -15,6 +15,11 @@ struct ImportTIFF : ImporterStorage {
 // Importer flags: count an old-style JPEG thumbnail as the second image, and read directories leniently.
 inline constexpr uint32_t kRelaxedFlag = 0x80000000;
 
+// The JPEG compressions, which only relaxed mode takes: the old style of TIFF 6.0, section 22, that Exif
+// thumbnails use, and the new one.
+inline constexpr uint32_t kOldJPEGCompression = 6;
+inline constexpr uint32_t kJPEGCompression = 7;
+
 // A window over the file, read through the importer's target. Every operation opens its own.
 class ImportWindow : public FileBytes {
 public:

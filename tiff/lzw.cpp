@@ -159,6 +159,7 @@ Result TIFFDecodeLZWStrip(DecodeContext& context, const Strip& strip) {
     for (uint32_t y = 0; y < produced / std::max<size_t>(rowBytes, 1) && y < strip.rows; ++y) {
         uint8_t* row = context.buffer.data() + y * rowBytes;
         if (format.flags & kHorizontalPredictor) UndoPredictor(format, strip.width, row);
+        DropSkippedSamples(format, strip.width, row, row);
         ConvertRow(format, strip.width, row, strip.destination[y]);
     }
     return result;

@@ -115,12 +115,12 @@ Result TIFFDirectoryToUserData(FileBytes& file, const Header& header, const Dire
         if (directory.Has(tag))
             TRY(AddData(file, header, directory[tag], TagItemType(kTIFFItemPrefix, tag), list));
     }
-    if (const TagRecord& extra = directory[kExtraSamples];
-        extra.present && extra.isInline && extra.count == 1) {
-        if (extra.inlineValue == 1)
-            TRY(HostUserDataAdd(list, std::array<uint8_t, 4>{0, 0, 1, 2}, kAlphaModeItem));
-        if (extra.inlineValue == 2)
-            TRY(HostUserDataAdd(list, std::array<uint8_t, 4>{0, 0, 1, 0}, kAlphaModeItem));
+    // The first extra sample is the one drawn as alpha.
+    if (const TagRecord& extra = directory[kExtraSamples]; extra.present && extra.count != 0) {
+        uint32_t kind = 0;
+        TRY(ReadWord(file, header, extra, 0, &kind));
+        if (kind == 1) TRY(HostUserDataAdd(list, std::array<uint8_t, 4>{0, 0, 1, 2}, kAlphaModeItem));
+        if (kind == 2) TRY(HostUserDataAdd(list, std::array<uint8_t, 4>{0, 0, 1, 0}, kAlphaModeItem));
     }
     if (directory.Has(kNewSubfileType)) {
         const uint32_t kinds = directory[kNewSubfileType].inlineValue;

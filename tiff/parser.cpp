@@ -49,13 +49,23 @@ Result CheckEntries(const Directory& directory, const Modes& modes) {
 
 Result CheckLayout(const Directory& directory, const Modes& modes, uint32_t width, uint32_t length,
                    uint32_t samples, bool isPlanar, ParsedImage* out) {
-    const bool hasOffsets = directory.Has(kStripOffsets);
-    const bool hasCounts = directory.Has(kStripByteCounts);
-    const bool hasTileTag = directory.Has(kTileWidth) || directory.Has(kTileLength) ||
-                            directory.Has(kTileOffsets) || directory.Has(kTileByteCounts);
-    if (hasOffsets) {
-        if (!hasCounts && !(directory.Has(kBitsPerSample) && Inline(directory[kCompression], 1) == 1 &&
-                            directory[kStripOffsets].count == 1)) {
+    PieceTags pieces;
+    TRY(ReadPieceTags(directory, &pieces));
+    if (pieces.isTiled) {
+        const uint32_t tileWidth = pieces.tileWidth;
+        const uint32_t tileLength = pieces.tileLength;
+        const uint64_t tiles = uint64_t((length + tileLength - 1) / tileLength) *
+                               ((width + tileWidth - 1) / tileWidth) * (isPlanar ? samples : 1);
+        if (pieces.offsets.count != tiles || pieces.byteCounts.count != tiles) return kBadImageData;
+        out->tileWidth = tileWidth;
+        out->tileLength = tileLength;
+        return kOk;
+    }
+    const bool hasTileTag = directory.Has(kTileOffsets) || directory.Has(kTileByteCounts);
+    if (pieces.offsets.present) {
+        if (!pieces.byteCounts.present &&
+            !(directory.Has(kBitsPerSample) && Inline(directory[kCompression], 1) == 1 &&
+              pieces.offsets.count == 1)) {
             return kBadImageData;
         }
         if (hasTileTag) return kBadImageData;
@@ -66,36 +76,8 @@ Result CheckLayout(const Directory& directory, const Modes& modes, uint32_t widt
         }
         return kOk;
     }
-    if (hasCounts) return kBadImageData;
-    if (!hasTileTag) return modes.isRelaxed ? kOk : kBadImageData;
-    if (!directory.Has(kTileWidth) || !directory.Has(kTileLength) || !directory.Has(kTileOffsets) ||
-        !directory.Has(kTileByteCounts)) {
-        return kBadImageData;
-    }
-    const uint32_t tileWidth = directory[kTileWidth].inlineValue;
-    const uint32_t tileLength = directory[kTileLength].inlineValue;
-    if (tileWidth == 0 || tileLength == 0 || tileWidth % 16 != 0 || tileLength % 16 != 0)
-        return kBadImageData;
-    const uint64_t tiles = uint64_t((length + tileLength - 1) / tileLength) *
-                           ((width + tileWidth - 1) / tileWidth) * (isPlanar ? samples : 1);
-    if (directory[kTileOffsets].count != tiles || directory[kTileByteCounts].count != tiles)
-        return kBadImageData;
-    out->tileWidth = tileWidth;
-    out->tileLength = tileLength;
-    return kOk;
-}
-
-// The bits of each sample, all equal, of a SHORT tag; kBadImageData for another type or count.
-Result ReadEqualBits(FileBytes& file, const Header& header, const TagRecord& bits, uint32_t count,
-                     uint32_t* out) {
-    if (bits.type != kShort || bits.count != count || count > 4) return kBadImageData;
-    std::array<uint32_t, 4> values;
-    TRY(ReadIntegers(file, header, bits, 0, std::span(values).first(count)));
-    for (uint32_t i = 1; i < count; ++i) {
-        if (values[i] != values[0]) return kUnsupportedFeature;
-    }
-    *out = values[0];
-    return kOk;
+    if (pieces.byteCounts.present || hasTileTag) return kBadImageData;
+    return modes.isRelaxed ? kOk : kBadImageData;
 }
 
 constexpr uint32_t GreyDepth(uint32_t bits) {
@@ -103,7 +85,8 @@ constexpr uint32_t GreyDepth(uint32_t bits) {
 }
 
 // The depth code, pixel format and colour depth without alpha of a photometric combination that the codec
-// decodes.
+// decodes. Grey, RGB and palette images draw the first sample beyond their colour as alpha, and skip any
+// further samples; CMYK images have no sample beyond their inks.
 Result DescribePixels(FileBytes& file, const Header& header, const Directory& directory, TagRecord bits,
                       uint32_t compression, uint32_t width, bool isPlanar, ParsedImage* out) {
     const uint32_t photometric = directory[kPhotometric].inlineValue;
@@ -126,10 +109,10 @@ Result DescribePixels(FileBytes& file, const Header& header, const Directory& di
                 }
                 return kOk;
             }
-            if (samples == 2) {
-                TRY(CheckExtraSamples(directory));
+            if (samples >= 2) {
+                TRY(CheckExtraSamples(directory, samples - 1));
                 uint32_t b = 0;
-                TRY(ReadEqualBits(file, header, bits, 2, &b));
+                TRY(ReadEqualBits(file, header, bits, samples, &b));
                 if (!OneOf(b, 1, 2, 4, 8, 16) || (b == 16 && (isPlanar || isPackBits)))
                     return kUnsupportedFeature;
                 out->depth = 32;
@@ -139,15 +122,16 @@ Result DescribePixels(FileBytes& file, const Header& header, const Directory& di
             }
             return kUnsupportedFeature;
         case 2: {
-            if (!OneOf(samples, 3, 4)) return kUnsupportedFeature;
+            if (samples < 3) return kUnsupportedFeature;
             if (bits.type != kShort || (bits.count != samples && bits.count != 1)) return kBadImageData;
             uint32_t b = 0;
             TRY(ReadEqualBits(file, header, bits, bits.count, &b));
-            if (samples == 4) TRY(CheckExtraSamples(directory));
+            const bool hasAlpha = samples > 3;
+            if (hasAlpha) TRY(CheckExtraSamples(directory, samples - 3));
             if (!OneOf(b, 4, 8, 16) || (b == 16 && (isPlanar || isPackBits))) return kUnsupportedFeature;
-            out->depth = samples == 3 ? 24 : 32;
-            if (samples == 4) out->depthWithoutAlpha = b == 16 ? kRGB48 : 24;
-            if (b == 16) out->pixelFormat = samples == 3 ? kRGB48 : kARGB64;
+            out->depth = hasAlpha ? 32 : 24;
+            if (hasAlpha) out->depthWithoutAlpha = b == 16 ? kRGB48 : 24;
+            if (b == 16) out->pixelFormat = hasAlpha ? kARGB64 : kRGB48;
             return kOk;
         }
         case 3: {
@@ -158,10 +142,10 @@ Result DescribePixels(FileBytes& file, const Header& header, const Directory& di
                 out->depth = static_cast<DepthCode>(bits.inlineValue);
                 return kOk;
             }
-            if (samples != 2) return kUnsupportedFeature;
-            TRY(CheckExtraSamples(directory));
+            if (samples < 2) return kUnsupportedFeature;
+            TRY(CheckExtraSamples(directory, samples - 1));
             uint32_t b = bits.inlineValue;
-            if (!(bits.isInline && bits.count == 1)) TRY(ReadEqualBits(file, header, bits, 2, &b));
+            if (!(bits.isInline && bits.count == 1)) TRY(ReadEqualBits(file, header, bits, samples, &b));
             if (b != 8 || compression != 1) return kUnsupportedFeature;
             out->depth = 32;
             out->depthWithoutAlpha = 8;
@@ -219,20 +203,25 @@ Result ReadColorTable(FileBytes& file, const Header& header, const TagRecord& co
     return kOk;
 }
 
-// A SHORT is whole dots; a rational is scaled by the unit. One with a zero part says nothing.
+// A SHORT is whole dots; a rational is scaled by the unit. One that is not above zero, or that comes so
+// close to it that it rounds to zero, says nothing: a scale made of it would mirror the image or empty it.
 Result ReadResolution(FileBytes& file, const Header& header, const TagRecord& tag, Fixed unit, Fixed* out) {
+    Fixed resolution = 0;
     if (tag.type == kShort) {
-        *out = static_cast<Fixed>(tag.inlineValue * kFixedOne);
-        return kOk;
+        resolution = HostFixFromRatio(tag.inlineValue, 1);
+    } else if (tag.type == kRational || tag.type == kSRational) {
+        uint32_t numerator = 0;
+        uint32_t denominator = 0;
+        TRY(ReadRational(file, header, tag, 0, &numerator, &denominator));
+        if (denominator == 0) return kOk;
+        const bool isSigned = tag.type == kSRational;
+        const int64_t n = isSigned ? int64_t(int32_t(numerator)) : int64_t(numerator);
+        const int64_t d = isSigned ? int64_t(int32_t(denominator)) : int64_t(denominator);
+        resolution = HostFixMultiply(HostFixFromRatio(n, d), unit);
+    } else {
+        return kBadImageData;
     }
-    if (tag.type != kRational && tag.type != kSRational) return kBadImageData;
-    uint32_t numerator = 0;
-    uint32_t denominator = 0;
-    TRY(ReadRational(file, header, tag, 0, &numerator, &denominator));
-    if (numerator == 0 || denominator == 0) return kOk;
-    const int64_t n = tag.type == kSRational ? int64_t(int32_t(numerator)) : int64_t(numerator);
-    const int64_t d = tag.type == kSRational ? int64_t(int32_t(denominator)) : int64_t(denominator);
-    *out = HostFixMultiply(HostFixFromRatio(n, d), unit);
+    if (resolution > 0) *out = resolution;
     return kOk;
 }
 
@@ -247,7 +236,7 @@ Result CheckCompression(const Directory& directory, Modes modes, uint32_t compre
         case 32773: return kOk;
         case 1: {
             const TagRecord& counts = directory[kStripByteCounts];
-            if (!modes.isRelaxed && !bits->present && directory[kStripOffsets].count == 1 &&
+            if (!bits->present && !PieceTagsOf(directory).isTiled && directory[kStripOffsets].count == 1 &&
                 counts.isInline && counts.count == 1 &&
                 counts.inlineValue == (width + 7) / 8 * uint64_t(length)) {
                 *bits = oneBit;
@@ -262,8 +251,8 @@ Result CheckCompression(const Directory& directory, Modes modes, uint32_t compre
                 return kOk;
             }
             return bits->isInline && bits->inlineValue == 1 ? kOk : kUnsupportedFeature;
-        case 6: return modes.isRelaxed ? kOk : kUnsupportedFeature;
-        case 7: return modes.isRelaxed && index == 1 ? kOk : kUnsupportedFeature;
+        case kOldJPEGCompression: return modes.isRelaxed ? kOk : kUnsupportedFeature;
+        case kJPEGCompression: return modes.isRelaxed && index == 1 ? kOk : kUnsupportedFeature;
         default: return kUnsupportedFeature;
     }
 }
@@ -340,14 +329,16 @@ Result TIFFParseDirectory(const ImportTIFF& self, const ParseRequest& request, P
     if (!modes.isMetadata) TRY(CheckCompression(directory, modes, compression, index, width, length, &bits));
     if (Inline(directory[kFillOrder], 1) == 2 && !OneOf(compression, 2, 3, 4)) return kUnsupportedFeature;
 
-    if (!modes.isRelaxed) {
-        TRY(DescribePixels(file, header, directory, bits, compression, width, isPlanar, out));
+    // The JPEG directories that relaxed mode lets through are drawn by the host's JPEG importer, not by the
+    // codec, whose depth rules they do not meet; every other image is described as the codec will draw it.
+    if (modes.isRelaxed && OneOf(compression, kOldJPEGCompression, kJPEGCompression)) {
+        if (!modes.isMetadata) out->depth = 24;
     } else if (!modes.isMetadata) {
-        out->depth = 24;
+        TRY(DescribePixels(file, header, directory, bits, compression, width, isPlanar, out));
     }
     if (isPlanar) {
         const uint32_t photometric = Inline(directory[kPhotometric], 0);
-        const bool takesPlanes = photometric == 2 || photometric == 5 || (photometric <= 1 && samples == 2);
+        const bool takesPlanes = photometric == 2 || photometric == 5 || (photometric <= 1 && samples >= 2);
         if (!modes.isMetadata && !takesPlanes) return kUnsupportedFeature;
         out->planar = 1;
     }

@@ -1,5 +1,7 @@
 // The conversions of a decoded row into destination pixels, which all the byte-oriented decoders share.
 // 32-bit pixels are A R G B in memory (C M Y K for inks), 16-bit samples big-endian.
+#include <cstring>
+
 #include "frame/bytes/endian.h"
 #include "tiff/decoding.h"
 
@@ -127,7 +129,8 @@ size_t FileRowBytes(const RowFormat& format, uint32_t width) {
         const uint32_t v = format.options.subsamplingV;
         return size_t(h * v + 2) * ((width + h - 1) / h);
     }
-    return (uint64_t(width) * format.SamplesPerPixel() * format.SampleBits() + 7) / 8;
+    const uint64_t samples = uint64_t(format.SamplesPerPixel()) + format.skippedSamples;
+    return (width * samples * format.SampleBits() + 7) / 8;
 }
 
 int DestinationPixelSize(const RowFormat& format) {
@@ -151,8 +154,9 @@ size_t DestinationRowBytes(const RowFormat& format, uint32_t width) {
     return PackedRowBytes(width, DestinationPixelSize(format));
 }
 
+// Every sample of the file's pixels is predicted, those that are not drawn too.
 void UndoPredictor(const RowFormat& format, uint32_t width, uint8_t* row) {
-    const uint32_t channels = format.SamplesPerPixel();
+    const size_t channels = format.SamplesPerPixel() + format.skippedSamples;
     const uint32_t bits = format.SampleBits();
     const size_t samples = size_t(width) * channels;
     if (bits == 8 && samples >= channels) {
@@ -160,7 +164,11 @@ void UndoPredictor(const RowFormat& format, uint32_t width, uint8_t* row) {
             case 1: return AddBytesAcross<1>(row, samples);
             case 2: return AddBytesAcross<2>(row, samples);
             case 3: return AddBytesAcross<3>(row, samples);
-            default: return AddBytesAcross<4>(row, samples);
+            case 4: return AddBytesAcross<4>(row, samples);
+            default:
+                for (size_t i = channels; i < samples; ++i)
+                    row[i] = static_cast<uint8_t>(row[i] + row[i - channels]);
+                return;
         }
     } else if (bits == 16) {
         for (size_t i = channels; i < samples; ++i) {
@@ -169,13 +177,32 @@ void UndoPredictor(const RowFormat& format, uint32_t width, uint8_t* row) {
             Store<uint16_t>(row + 2 * i, sum, format.order);
         }
     } else if (bits < 8) {
-        std::array<unsigned, 4> running{};
-        for (size_t i = 0; i < samples; ++i) {
-            unsigned& value = running[i % channels];
-            value = (value + GetPackedSample(row, i, bits)) & ((1u << bits) - 1);
-            SetPackedSample(row, i, bits, value);
+        for (size_t i = channels; i < samples; ++i) {
+            const unsigned sum = GetPackedSample(row, i, bits) + GetPackedSample(row, i - channels, bits);
+            SetPackedSample(row, i, bits, sum & ((1u << bits) - 1));
         }
     }
+}
+
+// Forwards through the row, so that each sample is read before anything is written over it.
+void DropSkippedSamples(const RowFormat& format, uint32_t width, const uint8_t* in, uint8_t* out) {
+    if (format.skippedSamples == 0) {
+        if (out != in) std::memcpy(out, in, FileRowBytes(format, width));
+        return;
+    }
+    const size_t drawn = format.SamplesPerPixel();
+    const size_t all = drawn + format.skippedSamples;
+    const uint32_t bits = format.SampleBits();
+    if (bits < 8) {
+        for (size_t x = 0; x < width; ++x) {
+            for (size_t s = 0; s < drawn; ++s)
+                SetPackedSample(out, x * drawn + s, bits, GetPackedSample(in, x * all + s, bits));
+        }
+        return;
+    }
+    const size_t kept = drawn * bits / 8;
+    const size_t stride = all * bits / 8;
+    for (size_t x = 0; x < width; ++x) std::memmove(out + x * kept, in + x * stride, kept);
 }
 
 void ConvertRow(const RowFormat& format, uint32_t width, const uint8_t* __restrict in,

@@ -65,11 +65,18 @@ bool UnpackRow(Bytes input, size_t& used, PendingRun& run, MutableBytes row, siz
 Result TIFFDecodeUncompressedStrip(DecodeContext& context, const Strip& strip) {
     TRY(context.source.SeekTo(strip.offset));
     if (context.format.IsYCbCr()) return DecodeYCbCr(context, strip);
-    const size_t rowBytes = FileRowBytes(context.format, strip.width);
+    const RowFormat& format = context.format;
+    const size_t rowBytes = FileRowBytes(format, strip.width);
+    if (format.skippedSamples != 0) TRY(context.buffer.Allocate(std::max<size_t>(rowBytes, 1)));
     for (uint32_t row = 0; row < strip.rows; ++row) {
         Bytes in;
         TRY(context.source.Take(rowBytes, &in));
-        ConvertRow(context.format, strip.width, in.data(), strip.destination[row]);
+        const uint8_t* drawn = in.data();
+        if (format.skippedSamples != 0) {
+            DropSkippedSamples(format, strip.width, in.data(), context.buffer.data());
+            drawn = context.buffer.data();
+        }
+        ConvertRow(format, strip.width, drawn, strip.destination[row]);
     }
     return kOk;
 }
@@ -82,7 +89,7 @@ Result TIFFDecodePackBitsStrip(DecodeContext& context, const Strip& strip) {
         OneOf(format.path, kPathGrey16, kPathGreyAlpha16, kPathRGB16, kPathRGBA16, kPathGrey12)) {
         return kBadParameter;
     }
-    const bool runsContinue = format.steps.empty() && !format.IsPlanar() &&
+    const bool runsContinue = format.steps.empty() && !format.IsPlanar() && format.skippedSamples == 0 &&
                               OneOf(format.path, kPath1, kPath2, kPath4, kPath8) &&
                               format.photometric != kBlackIsZero;
     const size_t rowBytes = FileRowBytes(format, strip.width);
@@ -110,6 +117,7 @@ Result TIFFDecodePackBitsStrip(DecodeContext& context, const Strip& strip) {
                 wanted = available.size() + 2;
             }
         }
+        DropSkippedSamples(format, strip.width, row.data(), row.data());
         ConvertRow(format, strip.width, row.data(), strip.destination[y]);
     }
     // A run that goes on past the last row would write beyond the strip.

@@ -11,7 +11,8 @@ inline constexpr FourCC kMovieExporterType = "spit"_cc;
 
 using Movie = struct MovieRecord*;
 using Track = struct TrackRecord*;
-using TimeValue = int32_t;
+// Long enough for any length of track at any time scale; whatever cannot be held is an error, not cut.
+using TimeValue = int64_t;
 using TimeScale = int32_t;  // units a second
 
 using MovieProgressProc = Result (*)(Movie movie, int16_t message, int16_t operation, Fixed fraction,

@@ -16,8 +16,9 @@ using Media = struct MediaRecord*;
 inline constexpr FourCC kTextMediaType = "text"_cc;
 inline constexpr FourCC kVideoMediaType = "vide"_cc;
 
-// `value` from one time scale to another, rounded towards zero.
-TimeValue HostTimeConvertScale(int64_t value, TimeScale from, TimeScale to);
+// `value` from one time scale to another, rounded towards zero; kBadParameter for a scale that is not
+// positive, or a result that a time cannot hold.
+Result HostTimeConvertScale(TimeValue value, TimeScale from, TimeScale to, TimeValue* out);
 
 // Movies.
 Result HostMovieNew(TimeScale scale, Movie* out);
@@ -37,7 +38,7 @@ Result HostMovieNewTrack(Movie movie, Fixed width, Fixed height, int16_t volume,
 void HostMovieDisposeTrack(Track track);  // with its medium
 Movie HostTrackGetMovie(Track track);
 void HostTrackGetDimensions(Track track, Fixed* width, Fixed* height);
-void HostTrackSetDimensions(Track track, Fixed width, Fixed height);
+Result HostTrackSetDimensions(Track track, Fixed width, Fixed height);  // kBadParameter when negative
 HostMatrix HostTrackGetMatrix(Track track);
 void HostTrackSetMatrix(Track track, const HostMatrix& matrix);
 void HostTrackSetEnabled(Track track, bool enabled);

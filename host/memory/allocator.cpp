@@ -51,8 +51,12 @@ bool MayTake(size_t size, Heap heap) {
 }
 
 void Count(Heap heap, size_t added, size_t removed) {
-    HostLiveCounts().bytes += added - removed;
-    if (heap == Heap::kShared) HostLiveCounts().sharedHeapBytes += added - removed;
+    LiveCounts& live = HostLiveCounts();
+    const size_t bytes = live.bytes += added - removed;
+    size_t peak = live.peakBytes.load(std::memory_order_relaxed);
+    while (bytes > peak && !live.peakBytes.compare_exchange_weak(peak, bytes)) {
+    }
+    if (heap == Heap::kShared) live.sharedHeapBytes += added - removed;
 }
 
 void* Obtain(size_t size, Fill fill) {

@@ -1,7 +1,8 @@
 // A track's edits, and the edges between its edits and between the samples that they show.
-#include <limits>
 #include <optional>
 
+#include "frame/times.h"
+#include "host/client.h"
 #include "host/movies/records.h"
 
 namespace zv {
@@ -33,17 +34,36 @@ TimeScale MovieScale(const TrackRecord& track) {
     return track.movie->scale;
 }
 
-// Track time within an edit, and media time within what it shows, both from the edit's start.
+// Track time within an edit, and media time within what it shows, both from the edit's start. Either lies
+// within the edit, whose length is held in both scales.
 TimeValue ToMedia(const TrackRecord& track, TimeValue offset) {
-    return HostTimeConvertScale(offset, MovieScale(track), track.media->scale);
+    return ScaledWithin(offset, MovieScale(track), track.media->scale);
 }
 
 TimeValue ToTrack(const TrackRecord& track, TimeValue offset) {
-    return HostTimeConvertScale(offset, track.media->scale, MovieScale(track));
+    return ScaledWithin(offset, track.media->scale, MovieScale(track));
 }
 
 bool ShowsMedia(const TrackRecord& track, const EditRecord& edit) {
     return edit.mediaTime >= 0 && track.media;
+}
+
+// An edit's length in another time scale of the movie: that of the media it shows, or its own converted.
+std::optional<TimeValue> LengthInScale(const TrackRecord& track, const EditRecord& edit, TimeScale scale) {
+    if (ShowsMedia(track, edit)) return ScaledTime(edit.mediaDuration, track.media->scale, scale);
+    return ScaledTime(edit.duration, MovieScale(track), scale);
+}
+
+// Whether every edit of the track, and the track, has a length that a time holds in that scale.
+bool HeldInScale(const TrackRecord& track, TimeScale scale) {
+    TimeValue end = 0;
+    for (const EditRecord& edit : track.edits) {
+        const std::optional<TimeValue> length = LengthInScale(track, edit, scale);
+        const std::optional<TimeValue> sum = length ? SumOfTimes(end, *length) : std::nullopt;
+        if (!sum) return false;
+        end = *sum;
+    }
+    return true;
 }
 
 // The index of the sample that holds a media time, or of the last one before it.
@@ -128,7 +148,7 @@ Result SplitEdit(TrackRecord& track, TimeValue time, size_t* index) {
     first.duration = offset;
     second.duration -= offset;
     if (ShowsMedia(track, first)) {
-        const TimeValue mediaOffset = std::min(ToMedia(track, offset), first.mediaDuration);
+        const TimeValue mediaOffset = ToMedia(track, offset);
         first.mediaDuration = mediaOffset;
         second.mediaTime += mediaOffset;
         second.mediaDuration -= mediaOffset;
@@ -142,6 +162,8 @@ Result InsertEdit(TrackRecord& track, TimeValue start, EditRecord edit) {
     if (start < 0 || edit.duration < 0) return kBadParameter;
     if (edit.duration == 0) return kOk;
     const TimeValue duration = Duration(track);
+    // The track's new end, after the edit and any empty stretch before it.
+    if (!SumOfTimes(std::max(start, duration), edit.duration)) return kBadParameter;
     if (start > duration) track.edits.push_back({.duration = start - duration});
     size_t index = 0;
     TRY(SplitEdit(track, start, &index));
@@ -150,6 +172,21 @@ Result InsertEdit(TrackRecord& track, TimeValue start, EditRecord edit) {
 }
 
 }  // namespace
+
+Result HostMovieSetTimeScale(Movie movie, TimeScale scale) {
+    if (!movie || scale <= 0) return kBadParameter;
+    const std::optional<TimeValue> time = ScaledTime(movie->time, movie->scale, scale);
+    if (!time) return kBadParameter;
+    for (const auto& track : movie->tracks) {
+        if (!HeldInScale(*track, scale)) return kBadParameter;
+    }
+    for (const auto& track : movie->tracks) {
+        for (EditRecord& edit : track->edits) edit.duration = *LengthInScale(*track, edit, scale);
+    }
+    movie->time = *time;
+    movie->scale = scale;
+    return kOk;
+}
 
 TimeValue HostTrackDuration(Track track) {
     return track ? Duration(*track) : 0;
@@ -160,9 +197,11 @@ Result HostTrackInsertMedia(Track track, TimeValue trackStart, TimeValue mediaTi
     if (!track || !track->media || rate != kFixedOne) return kBadParameter;
     if (mediaTime < 0 || mediaDuration < 0 || mediaDuration > track->media->duration - mediaTime)
         return kBadParameter;
-    return InsertEdit(
-        *track, trackStart,
-        {.duration = ToTrack(*track, mediaDuration), .mediaTime = mediaTime, .mediaDuration = mediaDuration});
+    const std::optional<TimeValue> duration =
+        ScaledTime(mediaDuration, track->media->scale, MovieScale(*track));
+    if (!duration) return kBadParameter;
+    return InsertEdit(*track, trackStart,
+                      {.duration = *duration, .mediaTime = mediaTime, .mediaDuration = mediaDuration});
 }
 
 TimeValue HostTrackTimeToMediaTime(Track track, TimeValue time) {
@@ -171,6 +210,7 @@ TimeValue HostTrackTimeToMediaTime(Track track, TimeValue time) {
     if (!edit) return -1;
     const EditRecord& shown = track->edits[edit->index];
     if (!ShowsMedia(*track, shown)) return -1;
+    // The first part of a split edit may end within a unit of its medium: its last time shows that unit.
     return shown.mediaTime + std::min(ToMedia(*track, time - edit->start), shown.mediaDuration - 1);
 }
 

@@ -1,8 +1,8 @@
 // Media: their samples, descriptions and handler.
-#include <limits>
 #include <optional>
 
 #include "frame/host/resources.h"
+#include "frame/times.h"
 #include "host/movies/handlers.h"
 #include "host/movies/records.h"
 #include "host/test_controls.h"
@@ -88,8 +88,9 @@ Result HostMediaAddSample(Media media, Handle data, size_t offset, size_t size, 
     if (!data || count == 0 || duration <= 0 || offset > bytes.size() || size > bytes.size() - offset ||
         size % count != 0)
         return kBadParameter;
-    if (int64_t{duration} * count > std::numeric_limits<TimeValue>::max() - media->duration)
-        return kBadParameter;
+    // The medium's new length must be one that a time holds.
+    const std::optional<TimeValue> added = ProductOfTimes(duration, count);
+    if (!added || !SumOfTimes(media->duration, *added)) return kBadParameter;
 
     uint32_t index = 0;
     TRY(DescriptionIndex(*media, description, &index));
@@ -110,7 +111,7 @@ Result HostMediaAddSample(Media media, Handle data, size_t offset, size_t size, 
         media->samples.push_back(std::move(sample));
     }
     StoreIfWanted(time, media->duration);
-    media->duration += static_cast<TimeValue>(count) * duration;
+    media->duration += *added;
     return kOk;
 }
 

@@ -1,6 +1,5 @@
 // Movies and their tracks.
-#include <limits>
-
+#include "frame/times.h"
 #include "host/client.h"
 #include "host/memory/records.h"
 #include "host/movies/records.h"
@@ -20,11 +19,12 @@ void TrackDeleter::operator()(TrackRecord* track) const {
 
 }  // namespace host
 
-TimeValue HostTimeConvertScale(int64_t value, TimeScale from, TimeScale to) {
-    if (from <= 0 || to <= 0) return 0;
-    const int64_t converted = from == to ? value : value * to / from;
-    constexpr int64_t kLargest = std::numeric_limits<TimeValue>::max();
-    return static_cast<TimeValue>(std::clamp(converted, -kLargest, kLargest));
+Result HostTimeConvertScale(TimeValue value, TimeScale from, TimeScale to, TimeValue* out) {
+    *out = 0;
+    const std::optional<TimeValue> converted = ScaledTime(value, from, to);
+    if (!converted) return kBadParameter;
+    *out = *converted;
+    return kOk;
 }
 
 Result HostMovieNew(TimeScale scale, Movie* out) {
@@ -71,8 +71,10 @@ TimeValue HostMovieGetTime(Movie movie) {
     return movie ? movie->time : 0;
 }
 
-void HostMovieSetTime(Movie movie, TimeValue time) {
-    if (movie) movie->time = std::max(time, 0);
+Result HostMovieSetTime(Movie movie, TimeValue time) {
+    if (!movie || time < 0) return kBadParameter;
+    movie->time = time;
+    return kOk;
 }
 
 uint32_t HostMovieTrackCount(Movie movie) {
@@ -121,10 +123,11 @@ void HostTrackGetDimensions(Track track, Fixed* width, Fixed* height) {
     StoreIfWanted(height, track ? track->height : 0);
 }
 
-void HostTrackSetDimensions(Track track, Fixed width, Fixed height) {
-    if (!track) return;
-    track->width = std::max(width, 0);
-    track->height = std::max(height, 0);
+Result HostTrackSetDimensions(Track track, Fixed width, Fixed height) {
+    if (!track || width < 0 || height < 0) return kBadParameter;
+    track->width = width;
+    track->height = height;
+    return kOk;
 }
 
 HostMatrix HostTrackGetMatrix(Track track) {

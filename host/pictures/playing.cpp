@@ -76,7 +76,8 @@ PenSize Canvas::Scale(PenSize size) const {
 }
 
 HostRect Canvas::Visible() const {
-    return clip_ ? destination_.Intersection(HostDrawRegionBounds(clip_)) : destination_;
+    const HostRect shown = destination_.Intersection(port_->pixMap.frameRect);
+    return clip_ ? shown.Intersection(HostDrawRegionBounds(clip_)) : shown;
 }
 
 Result Canvas::ReadClip(ByteReader& reader) {

@@ -85,7 +85,8 @@ public:
     // Sizes scale but do not move; one that was there stays at least 1.
     PenSize Scale(PenSize size) const;
 
-    // What can be seen of the destination: within its rectangle and the clip's bounds.
+    // What can be seen of the destination: within its rectangle, the port's pixels and the clip's bounds. A
+    // port without pixels sees nothing, but its procedures still learn of each drawing.
     HostRect Visible() const;
 
     // Reads a clip region; the picture's own, placed.

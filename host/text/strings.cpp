@@ -1,10 +1,12 @@
-// Strings and text encodings. Conversions go through iconv.
+// Strings and text encodings. Conversions go through iconv, the Roman encoding's through its own table.
 #include <cerrno>
+#include <cstring>
 
 #include <iconv.h>
 
 #include "frame/host/text.h"
 #include "frame/owners.h"
+#include "host/text/roman.h"
 
 namespace zv {
 namespace {
@@ -12,10 +14,13 @@ namespace {
 constexpr uint8_t kCarriageReturn = '\r';
 constexpr uint8_t kLineFeed = '\n';
 
+// Roman text meets iconv as code points, four bytes each in the machine's order.
+constexpr const char* kCodePoints = std::endian::native == std::endian::little ? "UTF-32LE" : "UTF-32BE";
+
 // iconv's name for an encoding; null for one that the host cannot convert.
 const char* IconvName(TextEncoding encoding) {
     switch (encoding) {
-        case kRomanEncoding: return "MACINTOSH";
+        case kRomanEncoding: return kCodePoints;
         case kUnicodeEncoding:
         case EncodingOfForm(kUTF16BigEndianForm): return "UTF-16BE";
         case kUnicodeLittleEndian:
@@ -27,6 +32,51 @@ const char* IconvName(TextEncoding encoding) {
 
 void CloseConverter(iconv_t converter) {
     iconv_close(converter);
+}
+
+// Into a new handle; malformed text gives kBadParameter, and so does a character that `to` cannot hold.
+Result Iconv(Bytes text, const char* from, const char* to, OwnedHandle& out) {
+    const iconv_t opened = iconv_open(to, from);
+    if (opened == reinterpret_cast<iconv_t>(-1)) return kUnsupportedFeature;
+    const Owner<iconv_t, CloseConverter> converter(opened);
+    OwnedHandle converted;
+    // Four bytes for each input byte hold any of these conversions.
+    if (text.size() > kMaxBlockSize / 4) return kOutOfMemory;
+    TRY(HostMemNewBlock(text.size() * 4, converted.Out()));
+    auto* input = const_cast<char*>(reinterpret_cast<const char*>(text.data()));
+    size_t inputLeft = text.size();
+    auto* output = reinterpret_cast<char*>(converted->data);
+    size_t outputLeft = text.size() * 4;
+    if (iconv(converter, &input, &inputLeft, &output, &outputLeft) == static_cast<size_t>(-1)) {
+        return errno == E2BIG ? kOutOfMemory : kBadParameter;
+    }
+    TRY(HostMemSetBlockSize(converted, text.size() * 4 - outputLeft));
+    out = std::move(converted);
+    return kOk;
+}
+
+Result CodePointsOfRoman(Bytes text, OwnedHandle& out) {
+    if (text.size() > kMaxBlockSize / sizeof(char32_t)) return kOutOfMemory;
+    TRY(HostMemNewBlock(text.size() * sizeof(char32_t), out.Out()));
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char32_t code = host::RomanToUnicode(text[i]);
+        std::memcpy(out->data + i * sizeof(char32_t), &code, sizeof(code));
+    }
+    return kOk;
+}
+
+// In place: code points become Roman bytes. One that the encoding cannot hold gives kBadParameter, as any
+// conversion does for a character that its target cannot hold.
+Result RomanOfCodePoints(Handle text) {
+    const size_t count = HostMemBlockSize(text) / sizeof(char32_t);
+    for (size_t i = 0; i < count; ++i) {
+        char32_t code = 0;
+        std::memcpy(&code, text->data + i * sizeof(char32_t), sizeof(code));
+        const std::optional<uint8_t> byte = host::RomanFromUnicode(code);
+        if (!byte) return kBadParameter;
+        text->data[i] = *byte;
+    }
+    return HostMemSetBlockSize(text, count);
 }
 
 uint8_t Lower(uint8_t c) {
@@ -92,21 +142,14 @@ Result HostStrConvertEncoding(Bytes text, TextEncoding from, TextEncoding to, Ha
     const char* fromName = IconvName(from);
     const char* toName = IconvName(to);
     if (!fromName || !toName) return kUnsupportedFeature;
-    const Owner<iconv_t, CloseConverter> converter(iconv_open(toName, fromName));
-    if (converter.Get() == reinterpret_cast<iconv_t>(-1)) return kUnsupportedFeature;
-
-    OwnedHandle converted;
-    // Four bytes for each input byte hold any of these conversions.
-    if (text.size() > kMaxBlockSize / 4) return kOutOfMemory;
-    TRY(HostMemNewBlock(text.size() * 4, converted.Out()));
-    auto* input = const_cast<char*>(reinterpret_cast<const char*>(text.data()));
-    size_t inputLeft = text.size();
-    auto* output = reinterpret_cast<char*>(converted->data);
-    size_t outputLeft = text.size() * 4;
-    if (iconv(converter, &input, &inputLeft, &output, &outputLeft) == static_cast<size_t>(-1)) {
-        return errno == E2BIG ? kOutOfMemory : kBadParameter;
+    OwnedHandle codePoints;
+    if (from == kRomanEncoding) {
+        TRY(CodePointsOfRoman(text, codePoints));
+        text = ContentsOf(codePoints);
     }
-    TRY(HostMemSetBlockSize(converted, text.size() * 4 - outputLeft));
+    OwnedHandle converted;
+    TRY(Iconv(text, fromName, toName, converted));
+    if (to == kRomanEncoding) TRY(RomanOfCodePoints(converted));
     *out = converted.Release();
     return kOk;
 }

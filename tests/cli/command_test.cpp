@@ -74,5 +74,30 @@ TEST_F(Command, ReadsAPhotoCDPackAtTheResolutionAndScaleAsked) {
     EXPECT_THAT(outcome.errors, HasSubstr("no image 6"));
 }
 
+// A track of more than 100 hours comes back with every stamp as it was, whatever the descriptor's time scale:
+// hours from 100 on have a tens character past "9".
+TEST_F(Command, TextKeepsEveryStampOfATrackOfAHundredHours) {
+    const std::pair<int, std::vector<std::string>> cases[] = {
+        {600, {"00:00:00.000", "00:00:01.001", "19:53:03.599", ":0:00:01.300"}},
+        {7, {"00:00:00.0", "00:00:00.1", "19:53:03.6", "=4:17:36.3"}},
+        {9973, {"00:00:00.0000", "00:00:00.0001", "59:39:09.9972", ":0:00:01.5000"}},
+        {10000, {"00:00:00.0000", "00:00:00.0001", "59:39:09.9999", ":9:59:59.9999"}},
+    };
+    for (const auto& [scale, stamps] : cases) {
+        std::string descriptor = "{timedText}{timeScale:" + std::to_string(scale) + "}\r\n";
+        for (size_t i = 0; i < stamps.size(); ++i) {
+            if (i > 0) descriptor += "line " + std::to_string(i) + "\r\n";
+            descriptor += "[" + stamps[i] + "]\r\n";
+        }
+        Put("long.txt", BytesOf(descriptor));
+        ASSERT_EQ(Run("text long.txt out.txt --stamps absolute").status, 0) << scale;
+        const std::string written(TextOf(Get("out.txt")));
+        std::vector<std::string> found;
+        for (size_t at = written.find('['); at != std::string::npos; at = written.find('[', at + 1))
+            found.push_back(written.substr(at + 1, written.find(']', at) - at - 1));
+        EXPECT_EQ(found, stamps) << written;
+    }
+}
+
 }  // namespace
 }  // namespace zv::test

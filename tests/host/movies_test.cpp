@@ -1,6 +1,7 @@
 // Movies in memory: tracks, edits, media and samples, and the edges between them.
 #include "frame/host/movies.h"
 
+#include "host/client.h"
 #include "tests/support/file_builder.h"
 
 namespace zv::test {
@@ -69,7 +70,7 @@ TEST_F(TrackOfThree, SamplesKeepTheirBytesTimesAndDescriptions) {
     ASSERT_OK(HostMediaGetSample(media, 25, data, description, &sample));
     EXPECT_EQ(TextOf(ContentsOf(data)), "ef");
     EXPECT_EQ(TextOf(ContentsOf(description)), "two");
-    EXPECT_EQ((std::array{sample.time, sample.duration}), (std::array{20, 20}));
+    EXPECT_EQ((std::array{sample.time, sample.duration}), (std::array<TimeValue, 2>{20, 20}));
     EXPECT_EQ(sample.flags, kSampleNotSync);
     ASSERT_OK(HostMediaGetSample(media, 10, data, nullptr, &sample));
     EXPECT_EQ(TextOf(ContentsOf(data)), "cd");
@@ -111,6 +112,75 @@ TEST_F(TrackOfThree, InsertingInsideAnEditSplitsIt) {
 
     HostMovieDisposeTrack(track);
     EXPECT_EQ(HostMovieTrackCount(movie), 0u);
+}
+
+// In the medium's own scale the track's times are the medium's; the empty second before them converts.
+TEST_F(TrackOfThree, AMovieTakesAnotherTimeScale) {
+    ASSERT_OK(HostMovieSetTime(movie, 45));
+    ASSERT_OK(HostMovieSetTimeScale(movie, 10));
+    EXPECT_EQ(HostMovieTimeScale(movie), 10);
+    EXPECT_EQ(HostMovieGetTime(movie), 15);
+    EXPECT_EQ(HostTrackDuration(track), 50);
+    EXPECT_EQ(HostTrackTimeToMediaTime(track, 10), 0);
+    EXPECT_EQ(HostTrackTimeToMediaTime(track, 49), 39);
+    EXPECT_EQ(NextTrackEdge(track, kNextSample, 20), (Edge{30, 20}));
+
+    // A scale in which the medium's length cannot be held changes nothing.
+    const OwnedHandle data = HandleOf(BytesOf("ab"));
+    ASSERT_OK(HostMediaBeginEdits(media));
+    ASSERT_OK(HostMediaAddSample(media, data, 0, 2, INT64_MAX / 4, data, 1, 0, nullptr));
+    ASSERT_OK(HostTrackInsertMedia(track, 0, 40, INT64_MAX / 4, kFixedOne));
+    EXPECT_EQ(HostMovieSetTimeScale(movie, 100), kBadParameter);
+    EXPECT_EQ(HostMovieTimeScale(movie), 10);
+    EXPECT_EQ(HostTrackDuration(track), 50 + INT64_MAX / 4);
+}
+
+// Where a time cannot hold a result the movie services answer an error, and cut nothing.
+TEST_F(Movies, TimesThatCannotBeHeldAreRefused) {
+    struct Conversion {
+        TimeValue value;
+        TimeScale from, to;
+        std::optional<TimeValue> result;
+    };
+    const Conversion conversions[] = {
+        {1501, 1000, 600, 900},
+        {-1501, 1000, 600, -900},
+        {3'600'000'000, 10000, 30000, 10'800'000'000},
+        {9'000'000'000'000'000'000, 10, 9, 8'100'000'000'000'000'000},
+        {INT64_MAX, 7, 7, INT64_MAX},
+        {INT64_MAX / 2 + 1, 1, 2, std::nullopt},
+        {INT64_MIN / 3 - 1, 1, 3, std::nullopt},
+        {1, 0, 600, std::nullopt},
+        {1, 600, -1, std::nullopt},
+    };
+    for (const auto& [value, from, to, result] : conversions) {
+        TimeValue converted = 1;
+        EXPECT_EQ(HostTimeConvertScale(value, from, to, &converted), result ? kOk : kBadParameter) << value;
+        EXPECT_EQ(converted, result.value_or(0)) << value;
+    }
+
+    OwnedMovie movie;
+    Track track = nullptr;
+    Media media = nullptr;
+    ASSERT_OK(HostMovieNew(3, movie.Out()));
+    ASSERT_OK(HostMovieNewTrack(movie, 0, 0, 0, &track));
+    ASSERT_OK(HostTrackNewMedia(track, "vide"_cc, 1, nullptr, 0, &media));
+    ASSERT_OK(HostMediaBeginEdits(media));
+    const OwnedHandle data = HandleOf(BytesOf("abcd"));
+    EXPECT_EQ(HostMediaAddSample(media, data, 0, 4, INT64_MAX / 2, data, 4, 0, nullptr), kBadParameter);
+    ASSERT_OK(HostMediaAddSample(media, data, 0, 2, INT64_MAX / 2, data, 2, 0, nullptr));
+    EXPECT_EQ(HostMediaAddSample(media, data, 0, 1, 2, data, 1, 0, nullptr), kBadParameter);
+    EXPECT_EQ(HostMediaDuration(media), INT64_MAX / 2 * 2);
+
+    // Three units of the movie to each of the medium's.
+    EXPECT_EQ(HostTrackInsertMedia(track, 0, 0, INT64_MAX / 3 + 1, kFixedOne), kBadParameter);
+    ASSERT_OK(HostTrackInsertMedia(track, 0, 0, INT64_MAX / 4, kFixedOne));
+    EXPECT_EQ(HostTrackInsertMedia(track, 0, 0, INT64_MAX / 4, kFixedOne), kBadParameter);
+    EXPECT_EQ(HostTrackInsertMedia(track, INT64_MAX - 2, 0, 1, kFixedOne), kBadParameter);
+    EXPECT_EQ(HostTrackDuration(track), INT64_MAX / 4 * 3);
+
+    EXPECT_EQ(HostMovieSetTime(movie, -1), kBadParameter);
+    EXPECT_EQ(HostTrackSetDimensions(track, -1, 0), kBadParameter);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // The host's text services: numbers in strings, encodings, fonts and styled text records.
+#include <numeric>
+
 #include "frame/host/text.h"
 #include "tests/support/fixture.h"
 
@@ -47,6 +49,36 @@ TEST_F(TextServices, EncodingsConvertAndMeasure) {
         ASSERT_OK(HostStrSniffUnicode(BytesOf(start), &found, &after, &length));
         EXPECT_EQ(found, form);
         EXPECT_EQ(after + length, start.size());
+    }
+}
+
+// The Roman encoding's upper half follows its published mapping, both ways, and text that it cannot hold is
+// refused.
+TEST_F(TextServices, RomanTextConvertsThroughItsOwnTable) {
+    const std::pair<uint8_t, std::string_view> characters[] = {
+        {'A', "A"},       {0x80, "\u00C4"}, {0xA5, "\u2022"}, {0xBD, "\u03A9"}, {0xC6, "\u2206"},
+        {0xCA, "\u00A0"}, {0xDB, "\u20AC"}, {0xDE, "\uFB01"}, {0xF0, "\uF8FF"}, {0xFF, "\u02C7"},
+    };
+    for (const auto& [byte, utf8] : characters) {
+        OwnedHandle converted, back;
+        ASSERT_OK(HostStrConvertEncoding(std::array{byte}, kRomanEncoding, kUTF8Encoding, converted.Out()));
+        EXPECT_EQ(TextOf(ContentsOf(converted)), utf8) << int{byte};
+        ASSERT_OK(HostStrConvertEncoding(BytesOf(utf8), kUTF8Encoding, kRomanEncoding, back.Out()));
+        EXPECT_EQ(DataOf(back), Data{byte}) << int{byte};
+    }
+
+    Data every(256);
+    std::iota(every.begin(), every.end(), 0);
+    OwnedHandle utf16, back;
+    ASSERT_OK(HostStrConvertEncoding(every, kRomanEncoding, kUnicodeLittleEndian, utf16.Out()));
+    EXPECT_EQ(HostMemBlockSize(utf16), 2 * every.size());
+    ASSERT_OK(HostStrConvertEncoding(ContentsOf(utf16), kUnicodeLittleEndian, kRomanEncoding, back.Out()));
+    EXPECT_EQ(DataOf(back), every);
+
+    for (const std::string_view unheld : {"a\u0394", "\u00A4", "\u6F22"}) {
+        EXPECT_EQ(HostStrConvertEncoding(BytesOf(unheld), kUTF8Encoding, kRomanEncoding, back.Out()),
+                  kBadParameter)
+            << unheld;
     }
 }
 

@@ -141,10 +141,17 @@ TEST_F(JPEG2000, WalksTheBoxesWithinTheData) {
     Data zeroBox = FileBuilder().U32(0).Text("free").Build();
     Data pastTheEnd = Box("free", Data(16));
     StoreBig<uint32_t>(pastTheEnd.data(), 1 << 30);
-    for (const Data& before : {shortBox, zeroBox, pastTheEnd}) {
-        const Importer source(kFileType, Join({boxes[0], boxes[1], before, boxes[2], boxes[3]}));
+    // A file whose walk ends before its header or its code-stream, or whose header has no image header, is
+    // damaged.
+    const Data noImageHeader = Box("jp2h", Box("colr", Data(7)));
+    for (const Data& file :
+         {Join({boxes[0], boxes[1], shortBox, boxes[2], boxes[3]}),
+          Join({boxes[0], boxes[1], zeroBox, boxes[2], boxes[3]}),
+          Join({boxes[0], boxes[1], pastTheEnd, boxes[2], boxes[3]}), Join({boxes[0], boxes[1], boxes[2]}),
+          Join({boxes[0], boxes[1], boxes[3]}), Join({boxes[0], boxes[1], noImageHeader, boxes[3]})}) {
+        const Importer source(kFileType, file);
         OwnedDesc desc;
-        EXPECT_EQ(Call(source, importer::GetImageDesc, desc.Out()), Result{-1});
+        EXPECT_EQ(Call(source, importer::GetImageDesc, desc.Out()), kBadImageData);
     }
 }
 
@@ -215,33 +222,131 @@ TEST_F(JPEG2000, DrawsThePaletteColoursOfIndices) {
     EXPECT_TRUE(SameImage(Drawn(file), wanted));
 }
 
-// Components stored as sYCC are drawn as RGB.
-TEST_F(JPEG2000, TurnsYCCIntoRGB) {
-    const Image ycc =
-        MakeImage(16, 8, [](int x, int y) { return Pixel(100 + 4 * x, 128 + 3 * y, 128 - 2 * x); });
-    const std::vector<Data> boxes = BoxesOf(KitEncode(ycc, {.colourTransform = false}));
+// The same file with another enumerated colour space in its colour specification box.
+Data WithColourSpace(const Data& file, uint32_t space) {
+    const std::vector<Data> boxes = BoxesOf(file);
     Data header = PayloadOf(boxes[2]);
     const std::string_view type = "colr";
     const auto colour = std::search(header.begin(), header.end(), type.begin(), type.end());
-    ASSERT_NE(colour, header.end());
-    StoreBig<uint32_t>(&*colour + 4 + 3, 18);  // EnumCS, after METH, PREC and APPROX
-    const Data file = Join({boxes[0], boxes[1], Box("jp2h", header), boxes[3]});
-    const Image wanted = MakeImage(16, 8, [&](int x, int y) {
+    EXPECT_NE(colour, header.end());
+    StoreBig<uint32_t>(&*colour + 4 + 3, space);  // EnumCS, after METH, PREC and APPROX
+    return Join({boxes[0], boxes[1], Box("jp2h", header), boxes[3]});
+}
+
+// Rows of red, green and blue from luma and the two chroma centred on 0.
+using YCCMatrix = std::array<double, 9>;
+constexpr YCCMatrix kSYCC{1, 0, 1.402, 1, -0.344136, -0.714136, 1, 1.772, 0};
+constexpr YCCMatrix kEYCC{1,          -0.0000368, 1.40199, 1.0003,   -0.344125,
+                          -0.7141128, 0.999823,   1.77204, -0.000008};
+
+// The red, green and blue of each pixel taken as luma, blue and red chroma.
+Image FromYCC(const Image& ycc, const YCCMatrix& m) {
+    return MakeImage(ycc.width, ycc.height, [&](int x, int y) {
         const uint32_t pixel = ycc.At(x, y);
         const double luma = pixel >> 16 & 0xFF;
         const double blue = double(pixel >> 8 & 0xFF) - 128;
         const double red = double(pixel & 0xFF) - 128;
-        const auto clamp = [](double v) { return uint32_t(std::clamp(std::lround(v), 0L, 255L)); };
-        return Pixel(clamp(luma + 1.402 * red), clamp(luma - 0.344136 * blue - 0.714136 * red),
-                     clamp(luma + 1.772 * blue));
+        const auto row = [&](int r) {
+            const double value = m[3 * r] * luma + m[3 * r + 1] * blue + m[3 * r + 2] * red;
+            return uint32_t(std::clamp(std::lround(value), 0L, 255L));
+        };
+        return Pixel(row(0), row(1), row(2), pixel >> 24);
     });
-    EXPECT_TRUE(SameImage(Drawn(file), wanted, 1));
 }
 
-TEST_F(JPEG2000, DrawsTwoComponentsAsGrey) {
-    const Data file = KitEncode(Translucent(30, 20), {.components = 2});
-    EXPECT_EQ(Importer(kFileType, file).Desc()->depth, 24);
-    EXPECT_TRUE(SameImage(Drawn(file), Opaque(KitDecode(file))));
+// Components stored as sYCC or e-sYCC are drawn as RGB, each by its own matrix.
+TEST_F(JPEG2000, TurnsYCCIntoRGB) {
+    const Image ycc =
+        MakeImage(16, 8, [](int x, int y) { return Pixel(100 + 4 * x, 128 + 3 * y, 128 - 2 * x); });
+    for (const auto& [space, matrix] : {std::pair{18u, kSYCC}, {24u, kEYCC}}) {
+        const Data file = WithColourSpace(KitEncode(ycc, {.colourTransform = false}), space);
+        EXPECT_TRUE(SameImage(Drawn(file), FromYCC(ycc, matrix), 1)) << space;
+    }
+}
+
+// The same file with a colour specification by an ICC profile whose header names that colour space.
+Data WithProfile(const Data& file, std::string_view space) {
+    const std::vector<Data> boxes = BoxesOf(file);
+    const std::vector<Data> parts = BoxesOf(PayloadOf(boxes[2]));  // 'ihdr' and 'colr'
+    EXPECT_EQ(parts.size(), 2u);
+    Data profile(128);
+    std::ranges::copy(space, profile.begin() + 16);
+    const Data colour = Box("colr", Join({FileBuilder().U8(2).U8(0).U8(0).Build(), profile}));
+    return Join({boxes[0], boxes[1], Box("jp2h", Join({parts[0], colour})), boxes[3]});
+}
+
+// The host cannot apply a profile of the file's own: the components are drawn as they are, on either path.
+TEST_F(JPEG2000, DrawsICCCodedImagesFromTheirComponents) {
+    const Image image = Translucent(24, 18);
+    for (const KitOptions& options : {KitOptions{}, KitOptions{.subsampling = 2}}) {
+        const Data file = WithProfile(KitEncode(image, options), "RGB ");
+        ForEachDelivery([&] { EXPECT_TRUE(SameImage(Drawn(file), KitDecode(file))); });
+    }
+}
+
+// CMYK components, by an enumerated space or by a profile, are drawn as the CMYK decompressor draws the same
+// inks; the fourth is black, not opacity.
+TEST_F(JPEG2000, DrawsCMYKAsTheCMYKDecompressorDoes) {
+    const Image inks = MakeImage(20, 12, [](int x, int y) {
+        return Pixel(12 * x, 20 * y, 255 - 9 * x, (37 * x + 11 * y) % 256);  // cyan, magenta, yellow, black
+    });
+    Data interleaved;
+    for (const uint32_t pixel : inks.pixels) {
+        for (const int shift : {16, 8, 0, 24}) interleaved.push_back(uint8_t(pixel >> shift));
+    }
+    Image wanted;
+    ASSERT_OK(Decompress(NewDesc({.codecType = kCMYK, .width = 20, .height = 12, .depth = 32}), interleaved,
+                         &wanted));
+
+    const Data components =
+        KitEncode(inks, {.components = 4, .colourTransform = false, .marksOpacity = false});
+    for (const Data& file : {WithColourSpace(components, 12), WithProfile(components, "CMYK")}) {
+        EXPECT_EQ(Importer(kFileType, file).Desc()->depth, 24);
+        ForEachDelivery([&] { EXPECT_TRUE(SameImage(Drawn(file), wanted)); });
+    }
+}
+
+// Other writers leave out the channel definitions: the last of two or four components is the opacity all
+// the same. Sub-sampled, the image takes the slow path.
+TEST_F(JPEG2000, TakesTheLastComponentAsOpacity) {
+    const Image image = Translucent(30, 20);
+    for (const KitOptions& options :
+         {KitOptions{.components = 2}, KitOptions{.components = 2, .marksOpacity = false},
+          KitOptions{.components = 4, .marksOpacity = false},
+          KitOptions{.components = 4, .marksOpacity = false, .subsampling = 2}}) {
+        SCOPED_TRACE(testing::Message() << options.components << " components, opacity marked "
+                                        << options.marksOpacity << ", sub-sampling " << options.subsampling);
+        const Data file = KitEncode(image, options);
+        EXPECT_EQ(Importer(kFileType, file).Desc()->depth, 32);
+        ForEachDelivery([&] { EXPECT_TRUE(SameImage(Drawn(file), KitDecode(file))); });
+    }
+}
+
+// A bare code-stream is drawn as the same components in a JP2 file, brought up to the full resolution; luma
+// with sub-sampled chroma is sYCC.
+TEST_F(JPEG2000, DrawsBareCodestreamsWithSubsampledComponents) {
+    const Image image = Translucent(37, 22);
+    for (const auto& [options, isYCC] :
+         {std::pair{KitOptions{.components = 1, .rawCodestream = true, .subsampling = 2}, false},
+          {KitOptions{.components = 4, .rawCodestream = true, .subsampling = 2}, false},
+          {KitOptions{.components = 3,
+          .colourTransform = false,
+          .rawCodestream = true,
+          .subsampling = 2,
+          .firstSubsampled = 1},
+           true}}) {
+        SCOPED_TRACE(testing::Message() << options.components << " components");
+        const Data codestream = KitEncode(image, options);
+        const Image components = KitDecode(codestream);
+        const Image wanted = isYCC ? FromYCC(components, kSYCC) : components;
+        const int tolerance = isYCC ? 1 : 0;
+        const OwnedDesc desc = NewDesc({.codecType = kCodecType, .width = 37, .height = 22, .depth = 32});
+        ForEachDelivery([&] {
+            Image drawn;
+            ASSERT_OK(Decompress(desc, codestream, &drawn));
+            EXPECT_TRUE(SameImage(drawn, wanted, tolerance));
+        });
+    }
 }
 
 // One decompressor, and images that take either path in turn.
@@ -264,10 +369,13 @@ TEST_F(JPEG2000, DecidesThePathAgainForEachImage) {
     }
 }
 
+// Also with an origin that keeps the image's sizes at each level.
 TEST_F(JPEG2000, DrawsAReducedImageFromALowerLevel) {
     const Image image = Translucent(250, 190);
     for (const KitOptions& options :
-         {KitOptions{}, KitOptions{.components = 4, .tileWidth = 64, .tileHeight = 48}}) {
+         {KitOptions{}, KitOptions{.components = 4, .tileWidth = 64, .tileHeight = 48},
+          KitOptions{.originX = 16, .originY = 8},
+          KitOptions{.components = 4, .tileWidth = 64, .tileHeight = 48, .originX = 32, .originY = 4}}) {
         const Data file = KitEncode(image, options);
         EXPECT_TRUE(SameImage(Drawn(file, 0.25), KitDecode(file, 2)));
         EXPECT_TRUE(SameImage(Drawn(file, 0.5), KitDecode(file, 1)));
@@ -277,9 +385,11 @@ TEST_F(JPEG2000, DrawsAReducedImageFromALowerLevel) {
 // Asks the decompressor directly what it needs for a drawing through that matrix.
 class Preflight : public JPEG2000 {
 protected:
-    void SetUp() override {
+    void SetUp() override { Load({.components = 1}); }
+
+    void Load(const KitOptions& options) {
         const Image tall = MakeImage(8, 1000, [](int x, int y) { return Pixel(x, y % 256, 0); });
-        file = KitEncode(tall, {.components = 1});
+        file = KitEncode(tall, options);
         source.emplace(kFileType, file);
         desc = source->Desc();
         uint32_t offset = 0;
@@ -308,14 +418,19 @@ protected:
     OwnedInstance decoder = Open(kDecompressorType, kCodecType);
 };
 
+// An origin on the reference grid changes none of it.
 TEST_F(Preflight, ChoosesTheLevelAndPadsTheBuffer) {
-    for (const auto& [scale, height, buffer] :
-         {std::tuple{1.0, 1000, 1008u}, {0.3, 250, 256u}, {0.45, 500, 512u}, {0.125, 125, 128u}}) {
-        const BandDecodeParams params = Ask(scale);
-        EXPECT_EQ(params.requestedRect.Height(), height) << scale;
-        EXPECT_EQ(params.requestedBufferHeight, buffer) << scale;
-        EXPECT_EQ(caps.bandRowsMin, int(buffer));
-        EXPECT_EQ(caps.wantedPixelSize, 40);
+    for (const KitOptions& options :
+         {KitOptions{.components = 1}, KitOptions{.components = 1, .originX = 5, .originY = 24}}) {
+        Load(options);
+        for (const auto& [scale, height, buffer] :
+             {std::tuple{1.0, 1000, 1008u}, {0.3, 250, 256u}, {0.45, 500, 512u}, {0.125, 125, 128u}}) {
+            const BandDecodeParams params = Ask(scale);
+            EXPECT_EQ(params.requestedRect.Height(), height) << scale << " from " << options.originY;
+            EXPECT_EQ(params.requestedBufferHeight, buffer) << scale;
+            EXPECT_EQ(caps.bandRowsMin, int(buffer));
+            EXPECT_EQ(caps.wantedPixelSize, 40);
+        }
     }
     HostMovieSetPreference("jp2DiscardLevel", "3");
     EXPECT_EQ(Ask(1.0).requestedRect.Height(), 125);
@@ -335,6 +450,34 @@ TEST_F(JPEG2000, SurvivesDamagedData) {
         changed[at] ^= 0x5A;
         Image image;
         Ignore(Importer(kFileType, changed).Draw(&image));
+    }
+}
+
+// Whatever the kit makes of damaged code-streams on either path, in a JP2 file or bare, a failure is bad
+// image data.
+TEST_F(JPEG2000, ReportsTheKitsFailuresAsBadImageData) {
+    const Image image = Translucent(70, 50);
+    for (const KitOptions& options :
+         {KitOptions{.components = 4, .tileWidth = 32, .tileHeight = 32},
+          KitOptions{
+              .components = 4, .tileWidth = 32, .tileHeight = 32, .subsampling = 2, .firstSubsampled = 3}}) {
+        const Data file = KitEncode(image, options);
+        const size_t codestream = file.size() - BoxesOf(file)[3].size() + 8;
+        std::vector<Data> damaged;
+        for (size_t cut = codestream + 150; cut < file.size(); cut += 61)
+            damaged.emplace_back(file.begin(), file.begin() + cut);
+        for (size_t at = codestream + 150; at < file.size(); at += 13) {
+            damaged.push_back(file);
+            damaged.back()[at] ^= 0x5A;
+        }
+        const OwnedDesc bare = NewDesc({.codecType = kCodecType, .width = 70, .height = 50, .depth = 32});
+        for (const Data& bytes : damaged) {
+            Image drawn;
+            const Result result = Importer(kFileType, bytes).Draw(&drawn);
+            EXPECT_TRUE(OneOf(result, kOk, kBadImageData)) << testing::PrintToString(result);
+            const Result bareResult = Decompress(bare, Bytes(bytes).subspan(codestream), &drawn);
+            EXPECT_TRUE(OneOf(bareResult, kOk, kBadImageData)) << testing::PrintToString(bareResult);
+        }
     }
 }
 

@@ -50,6 +50,15 @@ opj_stream_t* StreamOver(Memory& memory, bool isInput) {
     return stream;
 }
 
+int CeilDiv(int a, int b) {
+    return (a + b - 1) / b;
+}
+
+// The image column (or row) of the grid point of the sample `index` of a component sub-sampled by `step`.
+int GridPoint(int origin, int index, int step) {
+    return (CeilDiv(origin, step) + index) * step - origin;
+}
+
 int Channel(uint32_t pixel, int component, int components) {
     if (components % 2 == 0 && component == components - 1) return pixel >> 24;
     return components <= 2 ? pixel >> 16 & 0xFF : pixel >> (16 - 8 * component) & 0xFF;
@@ -70,29 +79,49 @@ Data KitEncode(const Image& image, const KitOptions& options) {
     parameters.numresolution = options.resolutions;
     while (parameters.numresolution > 1 && (1 << (parameters.numresolution - 1)) > side)
         --parameters.numresolution;
-    parameters.tcp_mct = options.components >= 3 && options.colourTransform;
+    const bool isSubsampled = options.subsampling > 1 && options.firstSubsampled < options.components;
+    parameters.tcp_mct = options.components >= 3 && options.colourTransform && !isSubsampled;
+    parameters.image_offset_x0 = options.originX;
+    parameters.image_offset_y0 = options.originY;
     if (options.tileWidth) {
         parameters.tile_size_on = OPJ_TRUE;
         parameters.cp_tdx = options.tileWidth;
         parameters.cp_tdy = options.tileHeight;
+        parameters.cp_tx0 = options.originX;
+        parameters.cp_ty0 = options.originY;
     }
+    const auto extent = [](int origin, int size, int step) {
+        return OPJ_UINT32(CeilDiv(origin + size, step) - CeilDiv(origin, step));
+    };
     std::vector<opj_image_cmptparm_t> components(options.components);
-    for (auto& component : components) {
-        component = {};
-        component.dx = component.dy = 1;
-        component.w = OPJ_UINT32(image.width);
-        component.h = OPJ_UINT32(image.height);
-        component.prec = 8;
+    for (int c = 0; c < options.components; ++c) {
+        const int step = c >= options.firstSubsampled ? options.subsampling : 1;
+        components[c] = {};
+        components[c].dx = components[c].dy = OPJ_UINT32(step);
+        components[c].w = extent(options.originX, image.width, step);
+        components[c].h = extent(options.originY, image.height, step);
+        components[c].x0 = OPJ_UINT32(options.originX);
+        components[c].y0 = OPJ_UINT32(options.originY);
+        components[c].prec = 8;
     }
     opj_image_t* kitImage = opj_image_create(options.components, components.data(),
                                              options.components == 1 ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB);
-    kitImage->x1 = image.width;
-    kitImage->y1 = image.height;
+    kitImage->x0 = options.originX;
+    kitImage->y0 = options.originY;
+    kitImage->x1 = options.originX + image.width;
+    kitImage->y1 = options.originY + image.height;
     for (int c = 0; c < options.components; ++c) {
-        for (size_t i = 0; i < image.pixels.size(); ++i)
-            kitImage->comps[c].data[i] = Channel(image.pixels[i], c, options.components);
+        const opj_image_comp_t& component = kitImage->comps[c];
+        for (OPJ_UINT32 y = 0; y < component.h; ++y) {
+            for (OPJ_UINT32 x = 0; x < component.w; ++x) {
+                const int left = GridPoint(options.originX, int(x), int(component.dx));
+                const int top = GridPoint(options.originY, int(y), int(component.dy));
+                component.data[y * component.w + x] = Channel(image.At(left, top), c, options.components);
+            }
+        }
     }
-    if (options.components % 2 == 0) kitImage->comps[options.components - 1].alpha = 1;
+    if (options.components % 2 == 0 && options.marksOpacity)
+        kitImage->comps[options.components - 1].alpha = 1;
 
     opj_codec_t* codec = opj_create_compress(options.rawCodestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
     Memory memory;
@@ -126,8 +155,21 @@ Image KitDecode(Bytes file, int discardedLevels) {
     }
     const opj_image_comp_t* comps = kitImage->comps;
     const int count = static_cast<int>(kitImage->numcomps);
-    Image image = MakeImage(comps[0].w, comps[0].h, [&](int x, int y) {
-        const auto at = [&](int c) { return uint32_t(comps[c].data[size_t(y) * comps[0].w + x]) & 0xFF; };
+    const int originX = int(kitImage->x0);
+    const int originY = int(kitImage->y0);
+    const int width = discardedLevels ? int(comps[0].w) : int(kitImage->x1) - originX;
+    const int height = discardedLevels ? int(comps[0].h) : int(kitImage->y1) - originY;
+    Image image = MakeImage(width, height, [&](int x, int y) {
+        const auto at = [&](int c) {
+            const opj_image_comp_t& component = comps[c];
+            // A grid point before a component's first sample takes that sample.
+            const auto index = [](int origin, int place, int step) {
+                return size_t(std::max((origin + place) / step - CeilDiv(origin, step), 0));
+            };
+            const size_t column = index(originX, x, int(component.dx));
+            const size_t row = index(originY, y, int(component.dy));
+            return uint32_t(component.data[row * component.w + column]) & 0xFF;
+        };
         const uint32_t alpha = count == 4 || count == 2 ? at(count - 1) : 255;
         return count >= 3 ? Pixel(at(0), at(1), at(2), alpha) : Pixel(at(0), at(0), at(0), alpha);
     });

@@ -13,11 +13,17 @@ struct KitOptions {
     bool irreversible = false;
     bool colourTransform = true;
     bool rawCodestream = false;  // no JP2 boxes
+    bool marksOpacity = true;    // the last of 2 or 4 components, in channel definitions
+    int originX = 0;             // of the image on the reference grid
+    int originY = 0;
+    int subsampling = 1;  // in both directions, of the components from `firstSubsampled` on
+    int firstSubsampled = 0;
 };
 
-// Grey is taken from the red channel.
+// Grey is taken from the red channel. A sub-sampled component takes the pixels of the grid points it has.
 Data KitEncode(const Image& image, const KitOptions& options = {});
-// Grey comes out as RGB; without an opacity component, alpha is 255.
+// Grey comes out as RGB; without an opacity component, alpha is 255. Sub-sampled components are repeated
+// over the grid points they stand for (at full resolution only).
 Image KitDecode(Bytes file, int discardedLevels = 0);
 
 }  // namespace zv::test

@@ -247,7 +247,7 @@ TEST_F(Pictures, TheFlagsChooseTheTrack) {
     // The later of the video tracks, unless it has no size.
     const Track third = HostMovieIndTrackOfType(movie, 3, kVideoMediaType);
     EXPECT_EQ(TryImport(picture).track, third);
-    HostTrackSetDimensions(third, 0, 6 << 16);
+    ASSERT_OK(HostTrackSetDimensions(third, 0, 6 << 16));
     EXPECT_EQ(TryImport(picture).track, second.track);
 
     const Imported into = TryImport(picture, 4, first.track);
@@ -403,7 +403,7 @@ protected:
 };
 
 TEST_F(Frames, APictureFileIsTheFrameBehind512Zeros) {
-    HostMovieSetTime(movie, 50);
+    ASSERT_OK(HostMovieSetTime(movie, 50));
     const Data file = Exported("PICT"_cc, 0, 80);
     ASSERT_GT(file.size(), 522u);
     EXPECT_EQ(Data(file.begin(), file.begin() + 512), Data(512));
@@ -448,7 +448,7 @@ TEST_F(Frames, ChosenSettingsRecompressTheFile) {
 }
 
 TEST_F(Frames, ABMPFileHoldsTheFrame) {
-    HostMovieSetTime(movie, 50);
+    ASSERT_OK(HostMovieSetTime(movie, 50));
     const Data file = Exported("BMPf"_cc, 0, 80);
     ASSERT_GT(file.size(), 54u);
     EXPECT_EQ(file[0], 'B');
@@ -496,7 +496,7 @@ TEST_F(Frames, ValidityNeedsSomethingToShow) {
     bool valid = false;
     ASSERT_OK(Call(writer, movie_exporter::Validate, movie.Get(), track, &valid));
     EXPECT_TRUE(valid);
-    HostTrackSetDimensions(track, 0, 100 << 16);
+    ASSERT_OK(HostTrackSetDimensions(track, 0, 100 << 16));
     ASSERT_OK(Call(writer, movie_exporter::Validate, movie.Get(), track, &valid));
     EXPECT_FALSE(valid);
 }

@@ -190,15 +190,26 @@ TEST_F(TextMovies, UnicodeDescriptorsAreStoredAsUTF16AndWrittenAsUTF8) {
     EXPECT_NE(written.find("\xC3\xA4{plain}{bold}\xE6\xBC\xA2"), std::string::npos) << written;
 }
 
+// An odd last byte is dropped, in either byte order.
 TEST_F(TextMovies, PlainUTF16LinesKeepTheirMark) {
-    const std::string text(
-        "\xFF\xFE"
-        "a\0\r\0\n\0b\0",
-        10);
-    ASSERT_OK(Import(text));
-    ASSERT_EQ(HostMediaSampleCount(HostTrackGetMedia(track)), 2u);
-    EXPECT_EQ(DataOf(ByteReader(Sample(1200)).Take(6)), (Data{0, 4, 0xFF, 0xFE, 'b', 0}));
-    EXPECT_EQ(Export(0), "a\r\nb\r\n");
+    const std::pair<std::string, Data> cases[] = {
+        {std::string("\xFE\xFF\0a\0\r\0\n\0b\0", 11), Data{0, 4, 0xFE, 0xFF, 0, 'b'}},
+        {std::string("\xFF\xFE"
+                     "a\0\r\0\n\0b\0c",
+                     11),
+         Data{0, 4, 0xFF, 0xFE, 'b', 0}},
+        {std::string("\xFF\xFE"
+                     "a\0\r\0\n\0b\0",
+                     10),
+         Data{0, 4, 0xFF, 0xFE, 'b', 0}},
+    };
+    for (const auto& [text, second] : cases) {
+        importer = OpenText(kMovieImporterType);  // which keeps the encoding that it found
+        ASSERT_OK(Import(text));
+        ASSERT_EQ(HostMediaSampleCount(HostTrackGetMedia(track)), 2u);
+        EXPECT_EQ(DataOf(ByteReader(Sample(1200)).Take(6)), second);
+        EXPECT_EQ(Export(0), "a\r\nb\r\n");
+    }
 
     // A handle gets the samples' bytes as they are.
     const OwnedInstance exporter = OpenText(kMovieExporterType);
@@ -223,6 +234,55 @@ TEST_F(TextMovies, ExportsReplaceLongerFilesAndCapTheirScale) {
     FileSpec file;
     ASSERT_OK(HostFileSpecFromPath(output, &file));
     EXPECT_NE(Call(exporter, movie_exporter::ToFile, &file, movie, track, 0, HostMovieDuration(movie)), kOk);
+}
+
+// The hour's tens are one character: from 2080 hours on a time cannot be written, nor from 450 to 459 hours,
+// whose character would end the stamp. Either is refused.
+TEST_F(TextMovies, StampsBeyondWhatACharacterCountsAreRefused) {
+    for (const auto& [hours, result] : {std::pair{449, kOk}, std::pair{450, kBadParameter},
+                                        std::pair{2079, kOk}, std::pair{2080, kBadParameter}}) {
+        ASSERT_OK(HostMovieNew(30000, movie.Out()));
+        ASSERT_OK(Import("a\n"));  // two seconds, and then as many hours
+        const Media media = HostTrackGetMedia(track);
+        const OwnedHandle data = HandleOf({});
+        const OwnedHandle description = HandleOf({});
+        MediaSampleInfo info;
+        ASSERT_OK(HostMediaGetSample(media, 0, data, description, &info));
+        const TimeValue duration = TimeValue{hours} * 3600 * HostMediaTimeScale(media);
+        ASSERT_OK(HostMediaBeginEdits(media));
+        ASSERT_OK(
+            HostMediaAddSample(media, data, 0, HostMemBlockSize(data), duration, description, 1, 0, nullptr));
+        ASSERT_OK(HostMediaEndEdits(media));
+        ASSERT_OK(HostTrackInsertMedia(track, HostTrackDuration(track), info.duration, duration, kFixedOne));
+        const OwnedInstance exporter = OpenText(kMovieExporterType);
+        ASSERT_OK(Call(exporter, text_exporter::SetTimeFormat, 1));
+        FileSpec file;
+        ASSERT_OK(HostFileSpecFromPath(output, &file));
+        EXPECT_EQ(Call(exporter, movie_exporter::ToFile, &file, movie, track, 0, HostMovieDuration(movie)),
+                  result)
+            << hours;
+    }
+}
+
+// A scroll delay or karaoke time that the output's scale makes too large for the number that the importer
+// reads is refused, not cut.
+TEST_F(TextMovies, AtomTimesBeyondANumberAreRefused) {
+    for (const std::string_view modifier : {"{scrollDelay:300000000}", "{karaoke: 1; 300000000, 0, 1;}"}) {
+        ASSERT_OK(HostMovieNew(30000, movie.Out()));
+        ASSERT_OK(
+            Import("{timedText}{timeScale:1}\n[00:00:00.0]\n" + std::string(modifier) + "a\n[00:00:01.0]\n"));
+        const OwnedInstance exporter = OpenText(kMovieExporterType);
+        ASSERT_OK(Call(exporter, text_exporter::SetTimeFormat, 1));
+        FileSpec file;
+        ASSERT_OK(HostFileSpecFromPath(output, &file));
+        for (const auto& [scale, result] : {std::pair{7u, kOk}, std::pair{8u, kBadParameter}}) {
+            ASSERT_OK(Call(exporter, text_exporter::SetStoredWord, scale));
+            EXPECT_EQ(
+                Call(exporter, movie_exporter::ToFile, &file, movie, track, 0, HostMovieDuration(movie)),
+                result)
+                << modifier << " at " << scale;
+        }
+    }
 }
 
 // Lengths, atom sizes and counts in a sample are checked against it.

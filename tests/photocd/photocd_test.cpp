@@ -176,9 +176,8 @@ TEST_F(PhotoCD, EveryDeliveryGivesTheSamePixels) {
     struct Case {
         int resolution;
         double scale;
-        size_t lowMemory;  // beyond what is live: too little to hold the base image or the residuals whole
     };
-    for (const Case& c : {Case{2, 2, 0}, Case{3, 0.5, 0}, Case{4, 1, 400'000}, Case{5, 1, 1'600'000}}) {
+    for (const Case& c : {Case{2, 2}, Case{3, 0.5}, Case{4, 1}, Case{5, 1}}) {
         SCOPED_TRACE(c.resolution);
         const OwnedDesc desc = PackDesc(c.resolution, pack.data.size());
         Image wanted;
@@ -188,14 +187,6 @@ TEST_F(PhotoCD, EveryDeliveryGivesTheSamePixels) {
             ASSERT_OK(DrawImage(desc, pack.data, &image, c.scale));
             EXPECT_EQ(image, wanted);
         });
-        if (c.lowMemory == 0) continue;
-        OwnedOffscreen offscreen;
-        ASSERT_OK(HostImgNewOffscreen(offscreen.Out(), 32, desc->Bounds()));
-        HostTestControls().forcesDataLoading = true;
-        HostTestControls().memoryLimit = HostLiveCounts().bytes + c.lowMemory;
-        EXPECT_OK(HostImgDecompressEx({.desc = desc, .data = pack.data, .destination = &offscreen->pixMap}));
-        ResetTestControls();
-        EXPECT_EQ(ImageOf(offscreen->pixMap), wanted);
     }
 }
 
@@ -364,6 +355,71 @@ TEST_F(PhotoCD, InstancesShareTheTablesUntilTheLastIsGone) {
     HostMemPurgeAll();
     BuildSharedTables();
 }
+
+struct Resolution {
+    const char* name;
+    int resolution;
+};
+constexpr Resolution kResolutions[] = {
+    {"Base16", 1}, {"Base4", 2}, {"Base", 3}, {"FourBase", 4}, {"SixteenBase", 5}};
+void PrintTo(const Resolution& resolution, std::ostream* out) {
+    *out << resolution.name;
+}
+
+class PhotoCDInLittleMemory : public HostTest, public testing::WithParamInterface<Resolution> {};
+
+// Where the address sanitizer watches, each decode takes several times as long, and the steps are longer.
+#ifdef __SANITIZE_ADDRESS__
+constexpr size_t kMemoryStep = 100'000;
+#else
+constexpr size_t kMemoryStep = 25'000;
+#endif
+
+// Through the loading procedure, with the memory beyond what is live limited: from the least with which an
+// image decodes up to the most that its decode takes without a limit, every step gives the pixels of that
+// decode, in one band or in the smallest. With less than the least it is refused for memory.
+TEST_P(PhotoCDInLittleMemory, DecodesInAnyMemoryFromTheLeastItNeeds) {
+    const Pack& pack = NoisePack();
+    const OwnedDesc desc = PackDesc(GetParam().resolution, pack.data.size());
+    HostTestControls().forcesDataLoading = true;
+    Data drawn;
+    // Answers the result, and the most memory that was taken at once.
+    const auto decode = [&](size_t memory, bool smallestBands = false) {
+        const OwnedOffscreen offscreen = NewOffscreen(32, desc->width, desc->height);
+        const size_t live = HostLiveCounts().bytes;
+        HostLiveCounts().peakBytes = live;
+        HostTestControls().memoryLimit = memory == kUnlimitedMemory ? memory : live + memory;
+        HostTestControls().smallestBands = smallestBands;
+        const Result result =
+            HostImgDecompressEx({.desc = desc, .data = pack.data, .destination = &offscreen->pixMap});
+        HostTestControls().memoryLimit = kUnlimitedMemory;
+        drawn = result == kOk ? RowBytesOf(offscreen->pixMap) : Data();
+        return std::pair(result, HostLiveCounts().peakBytes - live);
+    };
+    const auto [result, most] = decode(kUnlimitedMemory);
+    ASSERT_OK(result);
+    const Data wanted = drawn;
+
+    // Halving the span between a memory that fails and one that decodes; the steps below check the first.
+    size_t fails = 0, least = most;
+    while (least - fails > 1) {
+        const size_t middle = fails + (least - fails) / 2;
+        (decode(middle).first == kOk ? least : fails) = middle;
+    }
+    for (size_t memory = 0; memory < least; memory += kMemoryStep) {
+        ASSERT_EQ(decode(memory).first, kOutOfMemory) << memory;
+    }
+    ASSERT_EQ(decode(least - 1).first, kOutOfMemory);
+    EXPECT_LT(least, most);
+    for (size_t memory = least, step = 0;; memory = std::min(memory + kMemoryStep, most), ++step) {
+        ASSERT_OK(decode(memory, step % 2 != 0).first) << memory;
+        ASSERT_EQ(drawn, wanted) << memory;
+        if (memory == most) break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, PhotoCDInLittleMemory, testing::ValuesIn(kResolutions),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace zv::test

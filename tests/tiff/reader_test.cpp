@@ -20,6 +20,14 @@ struct Kind {
     uint16_t samples;
     uint16_t bits;
     uint16_t photometric;
+    uint16_t alpha =
+        EXTRASAMPLE_UNASSALPHA;  // the first sample beyond the colour; any later one is unspecified
+
+    // Grey, palette and RGB draw the first sample beyond the colour as alpha.
+    int ColourSamples() const {
+        return photometric == PHOTOMETRIC_RGB ? 3 : photometric == PHOTOMETRIC_SEPARATED ? 4 : 1;
+    }
+    bool HasAlpha() const { return samples > ColourSamples(); }
 };
 
 struct Coding {
@@ -54,10 +62,10 @@ Image Expected(const Kind& kind, int width, int height, const std::vector<uint16
         switch (kind.photometric) {
             case PHOTOMETRIC_MINISWHITE: {
                 const uint32_t grey = 255 - high(0);
-                return Pixel(grey, grey, grey, kind.samples == 2 ? high(1) : 255);
+                return Pixel(grey, grey, grey, kind.HasAlpha() ? high(1) : 255);
             }
             case PHOTOMETRIC_MINISBLACK:
-                return Pixel(high(0), high(0), high(0), kind.samples == 2 ? high(1) : 255);
+                return Pixel(high(0), high(0), high(0), kind.HasAlpha() ? high(1) : 255);
             case PHOTOMETRIC_PALETTE: {
                 const size_t n = size_t{1} << kind.bits;
                 const uint32_t i = at(0);
@@ -67,7 +75,7 @@ Image Expected(const Kind& kind, int width, int height, const std::vector<uint16
                 const auto light = [&](int s) { return std::max<int>(255 - high(s), high(3)) - high(3); };
                 return Pixel(light(0), light(1), light(2));
             }
-            default: return Pixel(high(0), high(1), high(2), kind.samples == 4 ? high(3) : 255);
+            default: return Pixel(high(0), high(1), high(2), kind.HasAlpha() ? high(3) : 255);
         }
     });
 }
@@ -108,9 +116,10 @@ Data WriteWithLibtiff(const std::string& path, const Kind& kind, const Coding& c
     if (coding.compression == COMPRESSION_CCITTFAX3)
         TIFFSetField(tiff, TIFFTAG_GROUP3OPTIONS, coding.group3Options);
     if (coding.reversesBits) TIFFSetField(tiff, TIFFTAG_FILLORDER, FILLORDER_LSB2MSB);
-    if (kind.samples == 2 || (kind.samples == 4 && kind.photometric == PHOTOMETRIC_RGB)) {
-        const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    if (kind.samples > kind.ColourSamples()) {
+        std::vector<uint16_t> extras(kind.samples - kind.ColourSamples(), EXTRASAMPLE_UNSPECIFIED);
+        extras[0] = kind.alpha;
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, uint16_t(extras.size()), extras.data());
     }
     if (kind.photometric == PHOTOMETRIC_PALETTE) {
         const size_t n = size_t{1} << kind.bits;
@@ -172,6 +181,11 @@ const Kind kKinds[] = {
     {"16-bit RGB", 3, 16, PHOTOMETRIC_RGB},
     {"16-bit RGBA", 4, 16, PHOTOMETRIC_RGB},
     {"CMYK", 4, 8, PHOTOMETRIC_SEPARATED},
+    // Samples that are not drawn, after the alpha: the first sample beyond the colour is the alpha, of either
+    // kind.
+    {"4-bit grey, alpha and two more", 4, 4, PHOTOMETRIC_MINISWHITE},
+    {"RGB, associated alpha and one more", 5, 8, PHOTOMETRIC_RGB, EXTRASAMPLE_ASSOCALPHA},
+    {"16-bit RGBA and one more", 5, 16, PHOTOMETRIC_RGB},
 };
 
 std::vector<Coding> CodingsOf(const Kind& kind) {
@@ -399,6 +413,112 @@ TEST_F(TIFFReading, TilesOfNoSizeAreRefused) {
     EXPECT_EQ(Call(Importer(kImporter, tiled(0)), importer::GetImageDesc, desc.Out()), kBadImageData);
 }
 
+// Older writers put the offsets and byte counts of tiles in the strip tags, beside the tile size.
+TEST_F(TIFFReading, TilesMayLieInTheStripTags) {
+    const auto tiled = [](uint16_t offsets, uint16_t counts) {
+        Data pixels(512, 77);
+        std::fill(pixels.begin() + 256, pixels.end(), 99);
+        return Grey()
+            .Pixels(pixels)
+            .Short(256, 20)
+            .Remove(273)
+            .Remove(278)
+            .Remove(279)
+            .Short(322, 16)
+            .Short(323, 16)
+            .Entry(offsets, 4, {8, 8 + 256})
+            .Entry(counts, 4, {256, 256})
+            .Build();
+    };
+    for (const auto& [offsets, counts] : {std::pair{273, 279}, {324, 279}, {273, 325}}) {
+        SCOPED_TRACE(std::to_string(offsets) + ", " + std::to_string(counts));
+        const Importer importer(kImporter, tiled(offsets, counts));
+        EXPECT_EQ(Call(importer, importer::GetImageDesc, OwnedDesc().Out()), kOk);
+        const Image drawn = importer.Drawn();
+        EXPECT_EQ(drawn.At(15, 1), Pixel(77, 77, 77));
+        EXPECT_EQ(drawn.At(16, 1), Pixel(99, 99, 99));
+    }
+}
+
+// A bit string, most significant bit first, filled with zeros to whole bytes.
+Data BitsOf(std::string_view bits) {
+    Data bytes;
+    int count = 0;
+    for (const char bit : bits) {
+        if (bit != '0' && bit != '1') continue;
+        if (count % 8 == 0) bytes.push_back(0);
+        bytes.back() |= (bit == '1') << (7 - count % 8);
+        ++count;
+    }
+    return bytes;
+}
+
+// A WhiteIsZero fax page of 8 pixels across; row strings are 'W' and 'B' from the left.
+TIFFBuilder Fax(uint32_t compression, uint32_t options, uint32_t rows, std::string_view bits) {
+    Data coded = BitsOf(bits);
+    coded.resize(coded.size() + 4);
+    const uint32_t size = static_cast<uint32_t>(coded.size());
+    return Grey()
+        .Pixels(std::move(coded))
+        .Short(256, 8)
+        .Short(257, rows)
+        .Remove(258)
+        .Short(259, compression)
+        .Short(262, 0)
+        .Long(compression == 4 ? 293 : 292, options)
+        .Short(278, rows)
+        .Long(279, size);
+}
+
+Image FaxRows(std::vector<std::string_view> rows) {
+    return MakeImage(8, int(rows.size()),
+                     [&](int x, int y) { return rows[y][x] == 'B' ? Pixel(0, 0, 0) : Pixel(255, 255, 255); });
+}
+
+// T.4 codes used below: EOL 000000000001, white 2 0111, white 3 1000, white 8 10011, black 5 0011,
+// horizontal mode 001; nine bits 000000001 are no code of either colour.
+TEST_F(TIFFReading, T4RowsEndWhiteAfterABadCode) {
+    constexpr std::string_view kEOL = "000000000001";
+    const std::string good = "1000 0011";  // WWWBBBBB
+    struct Case {
+        std::string name;
+        uint32_t options;
+        std::string bits;
+        std::vector<std::string_view> rows;
+    };
+    const Case cases[] = {
+        // After white 2 the black run that is due is no code: the row is white from there.
+        {"one-dimensional, no code",
+         0,
+         std::string(kEOL) + "0111 000000001" + std::string(kEOL) + good,
+         {"WWWWWWWW", "WWWBBBBB"}},
+        // An end of line where the black run is due, and then the next row without one.
+        {"one-dimensional, end of line",
+         0,
+         std::string(kEOL) + "0111" + std::string(kEOL) + good,
+         {"WWWWWWWW", "WWWBBBBB"}},
+        // An end of line with one fill zero, 13 bits that the black codes' table looks at whole.
+        {"one-dimensional, end of line with fill",
+         0,
+         std::string(kEOL) + "1000 0000000000001" + good,
+         {"WWWWWWWW", "WWWBBBBB"}},
+        // In a two-dimensional row, the black run of a horizontal mode is no code: the row ends white, and
+        // the page goes on at the next end of line.
+        {"two-dimensional, no code in a horizontal run",
+         1,
+         std::string(kEOL) + "1 10011" + std::string(kEOL) + "0 001 0111 000000001" + std::string(kEOL) +
+             "1" + good,
+         {"WWWWWWWW", "WWWWWWWW", "WWWBBBBB"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Data file = Fax(3, c.options, uint32_t(c.rows.size()), c.bits).Build();
+        Image drawn;
+        ASSERT_OK(Importer(kImporter, file).Draw(&drawn));
+        EXPECT_EQ(drawn, FaxRows(c.rows));
+    }
+}
+
 // In a bilevel row that is copied as it is, a PackBits run goes on into the next row, but not past the last.
 TEST_F(TIFFReading, PackBitsRunsCrossRowsButNotTheStrip) {
     const auto bilevel = [](Data packed) {
@@ -476,18 +596,35 @@ TEST_F(TIFFReading, TwelveBitGreyKeepsItsLowBitsInSixteen) {
     EXPECT_EQ(RowBytesOf(offscreen->pixMap), (Data{0xAB, 0xCC, 0x12, 0x33}));
 }
 
-TEST_F(TIFFReading, AResolutionWithAZeroPartIsAbsent) {
-    const auto resolution = [&](const std::vector<uint32_t>& x, uint32_t unit) {
-        const Data file = Grey().Entry(282, 5, x).Entry(283, 5, {150, 1}).Short(296, unit).Build();
+// A resolution of no size, below zero or too small to be told from zero says nothing: the image keeps
+// square pixels and its size.
+TEST_F(TIFFReading, AResolutionThatSaysNothingIsAbsent) {
+    const auto resolution = [&](uint16_t type, const std::vector<uint32_t>& x, uint32_t unit) {
+        const Data file = Grey().Entry(282, type, x).Entry(283, 5, {150, 1}).Short(296, unit).Build();
         return Importer(kImporter, file).Desc();
     };
-    OwnedDesc desc = resolution({300, 0}, 2);
-    EXPECT_EQ(desc->horizRes, 72 * kFixedOne);
-    EXPECT_EQ(desc->vertRes, 150 * kFixedOne);
-    desc = resolution({0, 1}, 2);
-    EXPECT_EQ(desc->horizRes, 72 * kFixedOne);
-    desc = resolution({300, 1}, 3);
-    EXPECT_NEAR(desc->horizRes / 65536.0, 762, 0.1);
+    for (const auto& [type, x] : {std::pair<uint16_t, std::vector<uint32_t>>{5, {300, 0}},
+                                  {5, {0, 1}},
+                                  {3, {0}},
+                                  {10, {uint32_t(-300), 1}},
+                                  {10, {300, uint32_t(-1)}},
+                                  {5, {1, 4000000}}}) {
+        SCOPED_TRACE(std::to_string(type) + ": " + std::to_string(x[0]));
+        const OwnedDesc desc = resolution(type, x, 2);
+        EXPECT_EQ(desc->horizRes, 72 * kFixedOne);
+        EXPECT_EQ(desc->vertRes, 150 * kFixedOne);
+    }
+    EXPECT_NEAR(resolution(5, {300, 1}, 3)->horizRes / 65536.0, 762, 0.1);
+    EXPECT_EQ(resolution(10, {uint32_t(-300), uint32_t(-1)}, 2)->horizRes, 300 * kFixedOne);
+    // Too large for the host's numbers: as fine as they go, never mirrored.
+    EXPECT_EQ(resolution(3, {40000}, 2)->horizRes, INT32_MAX);
+    // Neither axis says anything: square pixels, drawn at their size.
+    const Data file = Grey().Entry(282, 10, {uint32_t(-300), 1}).Entry(283, 5, {1, 4000000}).Build();
+    HostMatrix square;
+    ASSERT_OK(Call(Importer(kImporter, file), importer::DefaultMatrix, &square));
+    EXPECT_EQ(square.m[0][0], kFixedOne);
+    EXPECT_EQ(square.m[1][1], kFixedOne);
+    EXPECT_EQ(Importer(kImporter, file).Drawn(), Importer(kImporter, Grey().Build()).Drawn());
 
     // Square pixels: the axis of the finer resolution is scaled down.
     HostMatrix matrix;
@@ -587,6 +724,18 @@ TEST_F(TIFFReading, MetadataBecomesItems) {
     ASSERT_OK(Call(importer, importer::GetColorProfile, &kept));
     const OwnedHandle owned(kept);
     EXPECT_EQ(DataOf(owned), profile);
+
+    // With samples beyond the alpha, the first extra sample tells the kind of alpha.
+    for (const auto& [extras, mode] : {std::pair{std::vector<uint32_t>{1, 0}, Data{0, 0, 1, 2}},
+                                       {std::vector<uint32_t>{2, 0, 0}, Data{0, 0, 1, 0}}}) {
+        const Importer several(kImporter, Grey().Entry(338, 3, extras).Build());
+        OwnedUserData items;
+        ASSERT_OK(HostUserDataNew(items.Out()));
+        ASSERT_OK(Call(several, importer::GetMetadata, items.Get()));
+        Bytes bytes;
+        ASSERT_OK(HostUserDataGet(items, "almo"_cc, 1, &bytes));
+        EXPECT_EQ(DataOf(bytes), mode);
+    }
 }
 
 // Cameras put an old-style JPEG thumbnail in a second directory; in relaxed mode the host's JPEG importer
@@ -620,6 +769,21 @@ TEST_F(TIFFReading, AJPEGThumbnailIsTheJPEGImportersInRelaxedMode) {
     EXPECT_EQ(offset, 16u);
     EXPECT_EQ(size, jpeg.size());
     EXPECT_TRUE(SameImage(relaxed.Drawn(), picture, 12));
+
+    // Image 1 keeps the description of normal mode: grey, and CMYK in its own colour space.
+    ASSERT_OK(Call(relaxed, importer::SetImageIndex, 1u));
+    EXPECT_EQ(relaxed.Desc()->depth, 40);
+    EXPECT_EQ(relaxed.Drawn().At(3, 1), Pixel(1, 1, 1));
+    const Kind cmyk{"CMYK", 4, 8, PHOTOMETRIC_SEPARATED};
+    const Data inks = WriteWithLibtiff(TempPath("cmyk.tif"), cmyk, {"none"}, 6, 5, nullptr);
+    const Importer relaxedInks(kImporter, inks);
+    ASSERT_OK(Call(relaxedInks, importer::SetFlags, 0x80000000u));
+    desc = relaxedInks.Desc();
+    EXPECT_EQ(desc->depth, 24);
+    Bytes space;
+    ASSERT_OK(HostImgDescGetExtension(desc, "cspc"_cc, &space));
+    EXPECT_EQ(LoadBig<uint32_t>(space.data()), kCMYK);
+    EXPECT_TRUE(SameImage(relaxedInks.Drawn(), Expected(cmyk, 6, 5, {})));
 
     const Importer empty(kImporter, withThumbnail(0));
     ASSERT_OK(Call(empty, importer::SetFlags, 0x80000000u));
