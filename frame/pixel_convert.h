@@ -1,6 +1,8 @@
 // Row conversions between the host's pixels and the forms that many files share. Rows must not overlap.
 #pragma once
 
+#include <algorithm>
+
 #include "frame/host/types.h"
 
 namespace zv {
@@ -18,6 +20,12 @@ void UnpackRGB(const uint8_t* rgb, uint8_t* argb, size_t pixels);
 void UnpackBGR(const uint8_t* bgr, uint8_t* argb, size_t pixels);
 // The alpha stays.
 void UnpackBGRA(const uint8_t* bgra, uint8_t* argb, size_t pixels);
+
+// The light that a CMYK ink leaves under that much black, by the subtractive rule: 255 - ink - black, and
+// none below 0. Inks and black count 255 for full.
+inline uint8_t LightOfInk(uint8_t ink, uint8_t black) {
+    return std::max<uint8_t>(~ink, black) - black;
+}
 
 // Pixels of planes of red, green and blue samples, and of alpha where there is a fourth plane (else alpha
 // becomes 255). The samples of a plane lie `step` bytes apart; one of two bytes gives its first.

@@ -3,6 +3,7 @@
 #include "frame/bytes/data_source.h"
 #include "frame/codec_support.h"
 #include "frame/dispatch.h"
+#include "frame/pixel_convert.h"
 
 namespace zv::cmyk {
 namespace {
@@ -27,11 +28,10 @@ struct BandRecord {
 void ConvertRow(Bytes inks, uint8_t* __restrict argb) {
     for (size_t at = 0; at < inks.size(); at += kPixelBytes) {
         const uint8_t black = inks[at + 3];
-        const auto light = [black](uint8_t ink) { return std::max<uint8_t>(~ink, black) - black; };
         argb[at] = 255;
-        argb[at + 1] = light(inks[at]);
-        argb[at + 2] = light(inks[at + 1]);
-        argb[at + 3] = light(inks[at + 2]);
+        argb[at + 1] = LightOfInk(inks[at], black);
+        argb[at + 2] = LightOfInk(inks[at + 1], black);
+        argb[at + 3] = LightOfInk(inks[at + 2], black);
     }
 }
 
