@@ -111,7 +111,7 @@ TEST_F(PhotoShop_CD, ALayerLeadsWithItsTransparencyAndMayMixRawAndPackedChannels
 TEST_F(PhotoShop_CD, ALayersChannelsAreTakenByTheirIdsInEveryMode) {
     const Image layer = Noise(5, 3, false);
     const Channels planes = ChannelsOf(layer, 4);
-    const std::vector<Data> alpha = planes[3];
+    const std::vector<Data>& alpha = planes[3];
     const Data mask = FileBuilder().U32(0).U32(0).U32(1).U32(1).U8(0).U8(0).Build();
     // A user mask and a real user mask, each with a rectangle of its own.
     const Data secondMask = FileBuilder().Append(mask).U8(0).U8(255).U32(1).U32(1).U32(5).U32(8).Build();
