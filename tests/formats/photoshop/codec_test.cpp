@@ -265,6 +265,11 @@ TEST_F(PhotoShop_CD, AMergedTransparencyIsTakenOutOfTheWhite) {
                 continue;
             }
             ForEachDelivery([&] { EXPECT_TRUE(SameImage(importer.Drawn(), drawnOf(matted, isGrey))); });
+            // Drawing with premultiplied white takes the stored colours as they are: over white, they come
+            // back.
+            if (isGrey) continue;
+            ASSERT_OK(Call(importer, importer::SetGraphicsMode, GraphicsMode::kPremultipliedWhite));
+            EXPECT_TRUE(SameImage(importer.Drawn(), Opaque(matted), 1));
         }
     }
 }
