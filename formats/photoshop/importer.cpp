@@ -195,10 +195,11 @@ size_t ColourChannels(ColorMode mode) {
     }
 }
 
-// A layer's transparency is its channel -1. The composite's is the channel after the colours: always for
-// RGB, and for the other modes only when the file says that it holds the merged transparency.
-Result FindTransparency(ImportPhotoShop& self, const PhotoshopImageInfo& info, OwnedHandle& channelList,
-                        bool* hasAlpha) {
+// Whether the image has a transparency, and a layer's channel list for the codec. A layer's transparency is
+// its channel -1. The composite's is the channel after the colours: always for RGB, and for the other modes
+// only when the file says that it holds the merged transparency.
+Result FindChannels(ImportPhotoShop& self, const PhotoshopImageInfo& info, OwnedHandle& channelList,
+                    bool* hasAlpha) {
     const PhotoshopHeader& header = info.header;
     if (!info.layer) {
         const bool hasMore = header.channels > ColourChannels(header.mode);
@@ -224,7 +225,7 @@ Result ImportPhotoShopGetImageDesc(ImportPhotoShop& self, ImageDescHandle& out) 
 
     OwnedHandle channelList;
     bool hasAlpha = false;
-    TRY(FindTransparency(self, info, channelList, &hasAlpha));
+    TRY(FindChannels(self, info, channelList, &hasAlpha));
 
     OwnedDesc desc;
     ImageDesc fields = DescribeImage(kCodecType, header.columns, header.rows, 0);
