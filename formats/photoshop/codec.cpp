@@ -316,10 +316,11 @@ Result WritePixels(PhotoShop_CD& self, const WritePath& path, std::span<const ui
         }
 
         PlaneRows rows{.sampleBytes = size_t(self.bytesPerSample)};
-        std::copy_n(planes.begin(), rows.planes.size(), rows.planes.begin());
+        const size_t merged = path.isFromInks ? rows.planes.size() : path.planes;
+        std::copy_n(planes.begin(), merged, rows.planes.begin());
         for (uint32_t y = 0; y < count; ++y) {
             path.merge(rows, destination[row - first + y], self.width);
-            for (const uint8_t*& plane : rows.planes) plane += storedRowBytes;
+            for (size_t k = 0; k < merged; ++k) rows.planes[k] += storedRowBytes;
         }
     }
     return kOk;
