@@ -6,7 +6,6 @@
 #include "frame/host/memory.h"
 #include "frame/host/movie_components.h"
 #include "frame/host/movies.h"
-#include "frame/host/text.h"
 #include "tests/fuzz/targets/targets.h"
 #include "tests/fuzz/targets/walk.h"
 #include "tests/support/file_builder.h"
@@ -257,27 +256,11 @@ Result TrackPicture(File* out) {
     return kOk;
 }
 
-// Runs of text in each way of placing them, with every opcode of the state that they are set in.
-File PictureOfText(int version) {
-    test::PictureBuilder picture(HostRect::OfSize(60, 40), version);
-    picture.Op(0x2C).U16(12).U16(300).U8(9).Append(BytesOf("Helvetica")).Op(0x03).U16(300).Op(0x0D).U16(14);
-    picture.Op(0x04).U8(kBold | kUnderline).Op(0x05).U16(1).Op(0x06).U32(0x18000).Op(0x16).U16(0x1000);
-    picture.Op(0x10).Point(3, 2).Point(2, 3).Op(0x2E).U16(4).U32(0x01010100);
-    picture.Op(0x28)
-        .Point(2, 20)
-        .U8(6)
-        .Append(BytesOf("Text \x8A"))
-        .Op(0x04)
-        .U8(kOutline | kShadow | kItalic);
-    picture.Op(0x29).U8(20).U8(2).Append(BytesOf("On")).Op(0x2A).U8(12).U8(1).U8('D');
-    return picture.Op(0x2B).U8(8).U8(4).U8(2).Append(BytesOf("DV")).Build();
-}
-
 // That picture, the PICT files that the exporters write, without the 512 bytes of the file's header, and
 // pictures of every shape and of text.
 std::vector<File> Pictures() {
-    std::vector<File> seeds{test::PictureOfEveryShape(1), test::PictureOfEveryShape(2), PictureOfText(1),
-                            PictureOfText(2)};
+    std::vector<File> seeds{test::PictureOfEveryShape(1), test::PictureOfEveryShape(2),
+                            test::PictureOfText(1), test::PictureOfText(2)};
     if (File picture; TrackPicture(&picture) == kOk) seeds.push_back(std::move(picture));
     for (const File& file : ExportedFiles()) {
         if (file.size() > 512 + 10 &&
