@@ -26,7 +26,7 @@ uint32_t StampMode(const std::string& stamps) {
 void ConvertText(const TextOptions& options) {
     const OwnedMovie movie = NewMovie(kMovieTimeScale, options.input);
     const OwnedInstance reader = OpenComponent(kMovieImporterType, options.input);
-    const Track track = ImportTrack(reader, options.input, movie);
+    const Track track = ImportTrack(reader, options.input, movie, "text");
 
     const OwnedInstance writer = OpenComponent(kMovieExporterType, options.output);
     Check(Call(writer, text_exporter::SetTimeFormat, StampMode(options.stamps)), options.output);

@@ -4,9 +4,9 @@
 
 namespace zv::test {
 
-CommandTest::Outcome CommandTest::Run(const std::string& arguments) {
-    const std::string line =
-        "cd '" + TempPath("") + "' && '" ZV_COMMAND_PATH "' " + arguments + " >.output 2>.errors";
+CommandTest::Outcome CommandTest::Run(const std::string& arguments, const std::string& prefix) {
+    const std::string line = "cd '" + TempPath("") + "' && " + prefix + "'" ZV_COMMAND_PATH "' " + arguments +
+                             " >.output 2>.errors";
     const int status = std::system(line.c_str());
     const auto take = [&](const char* name) {
         std::string text(TextOf(Get(name)));

@@ -13,8 +13,8 @@ protected:
         std::string errors;
     };
 
-    // `arguments` go through the shell.
-    Outcome Run(const std::string& arguments);
+    // `arguments` go through the shell; `prefix` comes before the command, to run it as another user.
+    Outcome Run(const std::string& arguments, const std::string& prefix = "");
 
     void Put(const std::string& name, Bytes contents) { WriteFile(TempPath(name), contents); }
     Data Get(const std::string& name) { return ReadFile(TempPath(name)); }
