@@ -1,5 +1,7 @@
 #include "tests/support/command.h"
 
+#include <fstream>
+
 #include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -221,6 +223,45 @@ TEST_F(Command, TheHelpListsTheExtensions) {
                 HasSubstr("convert writes .bmp .pntg .jpg .jpeg .psd .pct .pict .png .sgi .tga .zvif .jp2 "
                           ".tif .tiff\n"));
     EXPECT_THAT(help, HasSubstr("frame reads    .pct .pict"));
+}
+
+// The stage and the time so far on one line, also while a codec tells no fraction (PNG), and to the end where
+// it tells one (JPEG); the line is cleared when the work is done.
+TEST_F(Command, ShowsProgressOnATerminal) {
+    Put("big.jpg", WriteJPEG(ImageOf(NoiseOffscreen(32, 3000, 2000)->pixMap)));
+    Outcome outcome = RunOnTerminal("convert big.jpg big.png");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_THAT(outcome.errors, testing::ContainsRegex("\rWriting, [0-9]+\\.[0-9] s\033\\[K"));
+    EXPECT_THAT(outcome.errors, testing::EndsWith("\r\033[K"));
+    outcome = RunOnTerminal("convert big.jpg other.jpg --scale 2");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_THAT(outcome.errors, testing::ContainsRegex("\rWriting: 100%, [0-9]+\\.[0-9] s\033\\[K"));
+    EXPECT_EQ(Run("convert big.jpg third.jpg").errors, "");
+}
+
+// As a fresh checkout has it: on a file that the project ships, into a folder that it ships and git ignores.
+TEST_F(Command, TheReadmesFirstCommandRunsAsWritten) {
+    const std::filesystem::path root = ZV_SOURCE_PATH;
+    std::ifstream readme(root / "README.md");
+    std::string line;
+    while (std::getline(readme, line) && !line.starts_with("    scripts/run ")) {
+    }
+    std::istringstream words(line.substr(line.find("run ") + 4, line.find('#') - line.find("run ") - 4));
+    std::vector<std::string> arguments{std::istream_iterator<std::string>(words), {}};
+    ASSERT_THAT(arguments, testing::SizeIs(3));
+    const std::filesystem::path input = arguments[1], output = arguments[2];
+    ASSERT_TRUE(std::filesystem::is_regular_file(root / input)) << input;
+    ASSERT_TRUE(std::filesystem::is_regular_file(root / output.parent_path() / ".gitignore")) << output;
+    for (const std::filesystem::path& shipped : {input, output.parent_path() / ".gitignore"}) {
+        std::filesystem::create_directories(TempPath(shipped.parent_path()));
+        std::filesystem::copy_file(root / shipped, TempPath(shipped));
+    }
+    ASSERT_EQ(Run(arguments[0] + " " + input.string() + " " + output.string()).status, 0);
+    EXPECT_EQ(ReadPNG(Get(output)).width, 64);
+    const std::string ignored = "git -C '" + root.string() + "' check-ignore -q '" + output.string() + "'";
+    if (std::system(("git -C '" + root.string() + "' rev-parse 2>/dev/null").c_str()) == 0) {
+        EXPECT_EQ(std::system(ignored.c_str()), 0) << output;
+    }
 }
 
 // A pack with a grey Base/16 image, known by its extension in any case.
