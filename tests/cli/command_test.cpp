@@ -147,7 +147,7 @@ TEST_F(Command, SaysWhenATargetSizeCannotBeReached) {
 
 // A 16-bit RGB TIFF of libtiff's, with its samples as they are stored.
 Data SixteenBitTIFF(const std::string& path, int width, int height) {
-    const Data samples = RandomBytes(size_t{6} * width * height, 7);
+    Data samples = RandomBytes(size_t{6} * width * height, 7);
     TIFF* tiff = TIFFOpen(path.c_str(), "wb");
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
