@@ -147,8 +147,10 @@ void ConvertFromImporter(ComponentInstance writer, const ConvertOptions& options
     if (const PixelFormat format = WideFormatToKeep(source, writer, options)) {
         pixels = DrawSource(source, format, options.input);
         Check(Call(writer, exporter::SetInputOffscreen, pixels.Get()), options.input);
-        Check(Call(writer, exporter::SetPixelDepth, static_cast<uint32_t>(DepthOfFormat(format))),
-              options.output);
+        if (CallGenericCanDo(writer, exporter::SetPixelDepth.number)) {
+            Check(Call(writer, exporter::SetPixelDepth, static_cast<uint32_t>(DepthOfFormat(format))),
+                  options.output);
+        }
     } else if (!options.depth) {
         Check(ChooseDepth(writer), options.input);
     }

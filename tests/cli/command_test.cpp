@@ -198,8 +198,10 @@ TEST_F(Command, KeepsSixteenBitSamplesWhereTheOutputTakesThem) {
     ASSERT_EQ(Run("convert in.tif eight.png --depth 24").status, 0);
     ReadPNG(Get("eight.png"), &got);
     EXPECT_EQ(got.size(), samples.size() / 2);
-    ASSERT_EQ(Run("convert in.tif out.zvif --keep-compressed").status, 0);
+    ASSERT_EQ(Run("convert in.tif out.zvif --codec png --keep-compressed").status, 0);
     EXPECT_THAT(Run("info out.zvif").output, testing::StartsWith("codec: tiff\n"));
+    ASSERT_EQ(Run("convert in.tif out.zvif --codec png --recompress").status, 0);
+    EXPECT_THAT(Run("info out.zvif").output, testing::StartsWith("codec: png\n"));
 }
 
 TEST_F(Command, NamesTheSubcommandThatReadsAFile) {
