@@ -35,9 +35,15 @@ std::optional<Resolution> FindResourceResolution(Bytes section) {
     const std::optional<ImageResource> info = FindImageResource(section, kResolutionResource);
     if (!info || !info->isComplete || info->data.size() < 12) return {};
     ByteReader reader(info->data);
-    const auto horizontal = reader.I32();
+    Resolution resolution;
+    // A part of 0 says nothing, and leaves that direction at the default.
+    const auto read = [&reader](Fixed& part) {
+        if (const Fixed value = reader.I32(); value != 0) part = value;
+    };
+    read(resolution.horizontal);
     reader.Skip(4);
-    return Resolution{horizontal, reader.I32()};
+    read(resolution.vertical);
+    return resolution;
 }
 
 }  // namespace zv

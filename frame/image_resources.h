@@ -38,7 +38,8 @@ void ForEachImageResource(Bytes section, Visit visit) {
 // The first block with that id, whether complete or not.
 std::optional<ImageResource> FindImageResource(Bytes section, uint16_t id);
 
-// The horizontal and vertical resolutions of a complete ResolutionInfo block of at least 12 bytes.
+// The horizontal and vertical resolutions of a complete ResolutionInfo block of at least 12 bytes; a part
+// of 0 is the default, 72 dpi.
 std::optional<Resolution> FindResourceResolution(Bytes section);
 
 }  // namespace zv

@@ -1,6 +1,8 @@
 // Row conversions between the host's pixels and the forms that many files share. Rows must not overlap.
 #pragma once
 
+#include <algorithm>
+
 #include "frame/host/types.h"
 
 namespace zv {

@@ -35,6 +35,7 @@ Result UnpackPage(BandDecodeParams& params) {
     PixelRows rows;
     TRY(GetBandRows(params, 1, kPageWidth, kPageHeight, &rows));
     DataSource source(params);
+    source.AcceptEndOfData();
     for (int y = 0; y < kPageHeight; ++y) {
         Bytes packed;
         TRY(source.Peek(kLongestPackedRow, &packed));

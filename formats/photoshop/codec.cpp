@@ -5,6 +5,7 @@
 #include "formats/photoshop/merge.h"
 #include "frame/bytes/output_sink.h"
 #include "frame/bytes/packbits.h"
+#include "frame/bytes/reader.h"
 #include "frame/dispatch.h"
 #include "frame/extensions.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 constexpr ResourceId kCodecInfo = -19114;
 constexpr PixelFormat kRGBSpace = "rgb "_cc;
-constexpr uint32_t kMaxChannels = 24;
+constexpr PixelFormat kGreySpace = 40;
 constexpr size_t kLongestPacket = 127;  // readers of these files take no header -127 or -128
 constexpr uint32_t kBlendCaps = kCapsBlends | kCapsReadsDestination;
 
@@ -26,8 +27,14 @@ struct PhotoShop_CD : ComponentStorageHeader {
     int16_t bytesPerSample = 1;
     int16_t layoutVersion = 0;
     bool rleFlag = false;
+    bool isGrey = false;    // grey or duotone, whatever the depth
+    bool isInks = false;    // CMYK that the codec makes into colours itself, to keep its transparency
+    bool isMatted = false;  // the colours are matted against white by the transparency
     std::optional<RowRange> clipRows;  // the rows that the clip needs; none: all
     OwnedHandle spaceInfo;
+    // A layer's channels in the order of its data.
+    HostArray<int16_t> layerIds;
+    HostArray<ChannelSpan> layerSpans;
 
     // From the first band of an image to its last.
     ChannelReader reader;
@@ -107,6 +114,29 @@ Result PhotoShop_CDBandCompress(PhotoShop_CD&, BandEncodeParams& params) {
 
 // Decompressing.
 
+// Where each of a layer's channels lies, from the lengths of those before it.
+Result ReadLayerChannels(PhotoShop_CD& self, ImageDescHandle desc) {
+    self.layerIds.Reset();
+    self.layerSpans.Reset();
+    Bytes list;
+    if (!(desc->codecVersion & kLayerLayout) ||
+        HostImgDescGetExtension(desc, kLayerChannelsExtension, &list) != kOk) {
+        return kOk;
+    }
+    if (list.size() % kLayerChannelBytes != 0) return kBadImageData;
+    const size_t count = list.size() / kLayerChannelBytes;
+    TRY(self.layerIds.Allocate(count));
+    TRY(self.layerSpans.Allocate(count));
+    ByteReader reader(list);
+    uint64_t start = 0;
+    for (size_t k = 0; k < count; ++k) {
+        self.layerIds[k] = reader.I16();
+        self.layerSpans[k] = {start, start + reader.U32()};
+        start = self.layerSpans[k].end;
+    }
+    return kOk;
+}
+
 Result PhotoShop_CDPrepareDecompress(PhotoShop_CD& self, BandDecodeParams& params) {
     const ImageDescHandle desc = params.imageDesc;
     const DepthCode depth = desc->depth;
@@ -141,12 +171,16 @@ Result PhotoShop_CDPrepareDecompress(PhotoShop_CD& self, BandDecodeParams& param
     }
     if (const std::optional<uint16_t> count = GetShortExtension(desc, kChannelCountExtension)) {
         if (static_cast<int16_t>(*count) < 0) return kBadImageData;
-        self.channels = std::min<uint32_t>(*count, kMaxChannels);
+        self.channels = *count;
     }
+    TRY(ReadLayerChannels(self, desc));
+    self.isMatted = GetShortExtension(desc, kMattedExtension) == 1;
 
     PixelFormat space = kRGBSpace;
     if (depth != 1) space = GetWordExtension(desc, kColorSpaceExtension).value_or(kRGBSpace);
-    if (space == 40) space = kRGBSpace;
+    self.isGrey = OneOf(space, kGreySpace, kGrey16, kAlphaGrey16);
+    self.isInks = space == kCMYK && depth == 32 && !(params.decodeOptions & kKeepColorSpace);
+    if (space == kGreySpace || self.isInks) space = kRGBSpace;
     if (space == kRGBSpace) {
         params.colorSpaceInfo = nullptr;
         return kOk;
@@ -161,34 +195,40 @@ Result PhotoShop_CDPrepareDecompress(PhotoShop_CD& self, BandDecodeParams& param
     return OfferPixelFormats(params, self.spaceInfo, space, wanted);
 }
 
+// A channel by what it holds: a colour, 0 to 3, or the transparency.
+using ChannelRole = int16_t;
+constexpr ChannelRole kAlpha = kTransparencyId;
+
 // How one kind of destination pixel is made.
 struct WritePath {
-    std::array<uint32_t, 4> channels{};  // the channel decoded into each plane
+    std::array<ChannelRole, kMaxDrawnChannels> roles{};  // the channel decoded into each plane
     size_t planes = 0;
     ChannelMerger merge = nullptr;  // null: the one plane is decoded straight into the destination
     int pixelSize = 0;
+    bool isFromInks = false;  // planes 0 to 3 are inks and 4 the alpha; the merger takes light and alpha
 };
 
-// A layer's transparency, where it has one, comes first; the composite's alpha comes last.
 Result ChooseWritePath(const PhotoShop_CD& self, PixelFormat format, DepthCode depth, uint16_t alphaMode,
                        WritePath* out) {
-    const bool isLayer = self.layoutVersion & kLayerLayout;
     const bool isWide = self.bytesPerSample == 2;
-    const uint32_t lastChannel = self.channels > 0 ? self.channels - 1 : 0;
-    const auto path = [&](std::initializer_list<uint32_t> channels, ChannelMerger merge, int pixelSize) {
-        *out = {.planes = channels.size(), .merge = merge, .pixelSize = pixelSize};
-        std::ranges::copy(channels, out->channels.begin());
+    const auto path = [&](std::initializer_list<ChannelRole> roles, ChannelMerger merge, int pixelSize) {
+        *out = {.planes = roles.size(), .merge = merge, .pixelSize = pixelSize};
+        std::ranges::copy(roles, out->roles.begin());
         return kOk;
     };
     const auto colourWithAlpha = [&](ChannelMerger merge, int pixelSize) {
-        return isLayer ? path({1, 2, 3, 0}, merge, pixelSize) : path({0, 1, 2, 3}, merge, pixelSize);
+        if (self.isGrey) return path({0, 0, 0, kAlpha}, merge, pixelSize);
+        if (!self.isInks) return path({0, 1, 2, kAlpha}, merge, pixelSize);
+        TRY(path({0, 1, 2, 3, kAlpha}, merge, pixelSize));
+        out->isFromInks = true;
+        return kOk;
     };
 
     if (format == kRGBSpace) {
         switch (depth) {
             case 1: return path({0}, nullptr, 1);
             case 8:
-            case 40: return path({isLayer ? lastChannel : 0}, isWide ? PhotoshopCopyGrey : nullptr, 8);
+            case 40: return path({0}, isWide ? PhotoshopCopyGrey : nullptr, 8);
             case 24: return path({0, 1, 2}, PhotoshopMergeRGB, 32);
             case 32:
                 switch (alphaMode) {
@@ -200,21 +240,32 @@ Result ChooseWritePath(const PhotoShop_CD& self, PixelFormat format, DepthCode d
             default: return kBadParameter;
         }
     }
-    if (format == kCMYK) {
-        const bool hasTransparency = isLayer && self.channels > 4;
-        return hasTransparency ? path({1, 2, 3, 4}, PhotoshopMergeCMYK, 32)
-                               : path({0, 1, 2, 3}, PhotoshopMergeCMYK, 32);
-    }
+    if (format == kCMYK) return path({0, 1, 2, 3}, PhotoshopMergeCMYK, 32);
     // The wide formats copy the samples, which must be wide too.
     if (!isWide && OneOf(format, kARGB64, kRGB48, kAlphaGrey16, kGrey16)) return kBadImageData;
     switch (format) {
         case kARGB64: return colourWithAlpha(PhotoshopMerge64, 64);
-        case kRGB48: return path({0, 1, 2}, PhotoshopMerge48, 48);
-        case kAlphaGrey16:
-            return isLayer ? path({0, 1}, PhotoshopMerge32Grey, 32) : path({1, 0}, PhotoshopMerge32Grey, 32);
-        case kGrey16: return path({isLayer ? lastChannel : 0}, PhotoshopCopyGrey16, 16);
+        case kRGB48:
+            return self.isGrey ? path({0, 0, 0}, PhotoshopMerge48, 48)
+                               : path({0, 1, 2}, PhotoshopMerge48, 48);
+        case kAlphaGrey16: return path({kAlpha, 0}, PhotoshopMerge32Grey, 32);
+        case kGrey16: return path({0}, PhotoshopCopyGrey16, 16);
         default: return kBadImageData;
     }
+}
+
+// The channel of the data that holds a role: a layer's by its id; the composite's colours first, then its
+// transparency.
+Result FindChannel(const PhotoShop_CD& self, ChannelRole role, uint32_t* out) {
+    if (self.layoutVersion & kLayerLayout) {
+        const auto* found = std::find(self.layerIds.begin(), self.layerIds.end(), role);
+        if (found == self.layerIds.end()) return kBadImageData;
+        *out = static_cast<uint32_t>(found - self.layerIds.begin());
+        return kOk;
+    }
+    const uint32_t colours = self.isInks ? 4 : self.isGrey ? 1 : 3;
+    *out = role == kAlpha ? colours : static_cast<uint32_t>(role);
+    return kOk;
 }
 
 size_t StoredRowBytes(const PhotoShop_CD& self, DepthCode depth) {
@@ -230,24 +281,46 @@ Result AllocateWorkBuffer(PhotoShop_CD& self, size_t planeRowBytes, size_t plane
 }
 
 // Decodes rows [first, end) of the image into the destination rows.
-Result WritePixels(PhotoShop_CD& self, const WritePath& path, size_t storedRowBytes, uint32_t first,
-                   uint32_t end, PixelRows destination, const ProgressScope& progress) {
-    if (!path.merge) {
-        return self.reader.ReadRows(path.channels[0], first, end - first, destination, progress);
-    }
+Result WritePixels(PhotoShop_CD& self, const WritePath& path, std::span<const uint32_t> channels, bool unmats,
+                   size_t storedRowBytes, uint32_t first, uint32_t end, PixelRows destination,
+                   const ProgressScope& progress) {
+    if (!path.merge) return self.reader.ReadRows(channels[0], first, end - first, destination, progress);
     const size_t planeBytes = size_t{self.workRows} * storedRowBytes;
+    const auto* roles = path.roles.data();
     for (uint32_t row = first; row < end; row += self.workRows) {
         const uint32_t count = std::min(self.workRows, end - row);
-        PlaneRows rows{.sampleBytes = size_t(self.bytesPerSample)};
+        const size_t samples = size_t{count} * self.width;
+        // A channel that fills several planes is decoded once.
+        std::array<uint8_t*, kMaxDrawnChannels> planes{};
         for (size_t k = 0; k < path.planes; ++k) {
-            uint8_t* plane = self.workBuffer.data() + k * planeBytes;
-            TRY(self.reader.ReadRows(path.channels[k], row, count,
-                                     {plane, static_cast<ptrdiff_t>(storedRowBytes)}, progress));
-            rows.planes[k] = plane;
+            const size_t same = std::find(roles, roles + k, roles[k]) - roles;
+            if (same < k) {
+                planes[k] = planes[same];
+                continue;
+            }
+            planes[k] = self.workBuffer.data() + k * planeBytes;
+            TRY(self.reader.ReadRows(channels[k], row, count,
+                                     {planes[k], static_cast<ptrdiff_t>(storedRowBytes)}, progress));
         }
+        if (unmats) {
+            const uint8_t* alpha = planes[std::find(roles, roles + path.planes, kAlpha) - roles];
+            for (size_t k = 0; k < path.planes; ++k) {
+                if (roles[k] != kAlpha && std::find(roles, roles + k, roles[k]) == roles + k) {
+                    PhotoshopUnmatWhite(planes[k], alpha, self.bytesPerSample, samples);
+                }
+            }
+        }
+        if (path.isFromInks) {
+            PhotoshopInksToLight(std::span(planes).first<4>(), samples);
+            planes[3] = planes[4];
+        }
+
+        PlaneRows rows{.sampleBytes = size_t(self.bytesPerSample)};
+        const size_t merged = path.isFromInks ? rows.planes.size() : path.planes;
+        std::copy_n(planes.begin(), merged, rows.planes.begin());
         for (uint32_t y = 0; y < count; ++y) {
             path.merge(rows, destination[row - first + y], self.width);
-            for (size_t k = 0; k < path.planes; ++k) rows.planes[k] += storedRowBytes;
+            for (size_t k = 0; k < merged; ++k) rows.planes[k] += storedRowBytes;
         }
     }
     return kOk;
@@ -268,15 +341,20 @@ Result DecompressBand(PhotoShop_CD& self, BandDecodeParams& params, const Progre
     const auto end = static_cast<uint32_t>(params.endRow);
     PixelRows destination;
     TRY(GetBandRows(params, path.pixelSize, self.width, end - first, &destination));
+    std::array<uint32_t, kMaxDrawnChannels> channels{};
+    for (size_t k = 0; k < path.planes; ++k) TRY(FindChannel(self, path.roles[k], &channels[k]));
     if (params.bandFlags & kFirstBand) {
         self.workBuffer.Reset();
-        const ChannelLayout layout{.width = self.width,
-                                   .height = self.height,
-                                   .channels = self.channels,
-                                   .rowBytes = storedRowBytes,
-                                   .isPacked = self.rleFlag,
-                                   .isLayer = (self.layoutVersion & kLayerLayout) != 0};
-        TRY(self.reader.Begin(params, layout, path.planes));
+        const bool isLayer = self.layoutVersion & kLayerLayout;
+        const ChannelLayout layout{
+            .width = self.width,
+            .height = self.height,
+            .channels = isLayer ? static_cast<uint32_t>(self.layerSpans.size()) : self.channels,
+            .rowBytes = storedRowBytes,
+            .isPacked = self.rleFlag,
+            .isLayer = isLayer,
+            .layerChannels = self.layerSpans.Span()};
+        TRY(self.reader.Begin(params, layout, std::span(channels).first(path.planes)));
     }
     const uint64_t chunkBytes = uint64_t{self.workRows} * storedRowBytes * path.planes;
     if (path.merge && (self.workBuffer.empty() || self.workBuffer.size() < chunkBytes)) {
@@ -290,7 +368,12 @@ Result DecompressBand(PhotoShop_CD& self, BandDecodeParams& params, const Progre
         bottom = std::min(bottom, self.clipRows->bottom);
         if (top >= bottom) return kOk;
     }
-    return WritePixels(self, path, storedRowBytes, top, bottom, destination.From(top - first), progress);
+    // Drawing with premultiplied white takes the matted colours as they are.
+    const bool unmats = self.isMatted && !(self.layoutVersion & kLayerLayout) &&
+                        (params.decodeOptions & ~kKeepColorSpace) != 0x101 &&
+                        std::ranges::count(std::span(path.roles).first(path.planes), kAlpha) != 0;
+    return WritePixels(self, path, std::span(channels).first(path.planes), unmats, storedRowBytes, top,
+                       bottom, destination.From(top - first), progress);
 }
 
 Result PhotoShop_CDBandDecompress(PhotoShop_CD& self, BandDecodeParams& params) {

@@ -2,6 +2,7 @@
 // file, 2 and on are its layers. The host's base importer draws them with PhotoShop_CD.
 #include "formats/photoshop/layout.h"
 #include "formats/photoshop/parser.h"
+#include "frame/bytes/reader.h"
 #include "frame/dispatch.h"
 #include "frame/extensions.h"
 #include "frame/image_resources.h"
@@ -136,30 +137,42 @@ Result CheckSampleBits(const PhotoshopHeader& header) {
     return OneOf(header.bitsPerChannel, 8, 16) ? kOk : kBadImageData;
 }
 
+// Grey and duotone with a transparency are drawn as 32-bit pixels of grey, which keep the alpha.
+Result AddGreyWithAlpha(ImageDescHandle desc) {
+    desc->depth = 32;
+    return AddWordExtension(desc, kColorSpaceExtension, 40);
+}
+
 // The depth, and the extensions that tell the codec what the depth does not.
-Result AddColorMode(const PhotoshopHeader& header, ColorTableHandle table, ImageDescHandle desc) {
+Result AddColorMode(const PhotoshopHeader& header, ColorTableHandle table, bool hasAlpha,
+                    ImageDescHandle desc) {
     switch (header.mode) {
         case ColorMode::kBitmap: desc->depth = 1; return kOk;
         case ColorMode::kGrey:
-            desc->depth = 8;
             TRY(CheckSampleBits(header));
-            if (table) {
-                TRY(AddWordExtension(desc, kColorSpaceExtension, 40));
-                TRY(HostImgDescSetColorTable(desc, table));
+            if (hasAlpha) {
+                TRY(AddGreyWithAlpha(desc));
+            } else {
+                desc->depth = 8;
+                if (table) {
+                    TRY(AddWordExtension(desc, kColorSpaceExtension, 40));
+                    TRY(HostImgDescSetColorTable(desc, table));
+                }
             }
             return AddShortExtension(desc, kSampleBitsExtension, header.bitsPerChannel);
         case ColorMode::kIndexed: desc->depth = 8; return table ? HostImgDescSetColorTable(desc, table) : kOk;
         case ColorMode::kRGB:
-            desc->depth = header.channels > 3 ? 32 : 24;
+            desc->depth = hasAlpha ? 32 : 24;
             TRY(CheckSampleBits(header));
             return AddShortExtension(desc, kSampleBitsExtension, header.bitsPerChannel);
         case ColorMode::kCMYK:
             // The codec would take 16-bit inks for bytes.
             if (header.channels < 4 || header.bitsPerChannel != 8) return kBadImageData;
-            desc->depth = 24;
+            desc->depth = hasAlpha ? 32 : 24;
             return AddWordExtension(desc, kColorSpaceExtension, kCMYK);
         case ColorMode::kDuotone:
             if (header.bitsPerChannel != 8) return kBadImageData;
+            if (hasAlpha) return AddGreyWithAlpha(desc);
             desc->depth = 40;
             return AttachBlackFirstGreys(desc);
         default: return kBadImageData;
@@ -167,15 +180,40 @@ Result AddColorMode(const PhotoshopHeader& header, ColorTableHandle table, Image
 }
 
 // The form of 16-bit samples, for a destination that can take them whole.
-std::optional<PixelFormat> WideFormat(const PhotoshopHeader& header) {
+std::optional<PixelFormat> WideFormat(const PhotoshopHeader& header, bool hasAlpha) {
     if (header.bitsPerChannel != 16) return {};
-    if (header.mode == ColorMode::kGrey && OneOf(header.channels, 1, 2)) {
-        return header.channels == 1 ? kGrey16 : kAlphaGrey16;
-    }
-    if (header.mode == ColorMode::kRGB && OneOf(header.channels, 3, 4)) {
-        return header.channels == 3 ? kRGB48 : kARGB64;
-    }
+    if (header.mode == ColorMode::kGrey) return hasAlpha ? kAlphaGrey16 : kGrey16;
+    if (header.mode == ColorMode::kRGB) return hasAlpha ? kARGB64 : kRGB48;
     return {};
+}
+
+size_t ColourChannels(ColorMode mode) {
+    switch (mode) {
+        case ColorMode::kRGB: return 3;
+        case ColorMode::kCMYK: return 4;
+        default: return 1;
+    }
+}
+
+// Whether the image has a transparency, and a layer's channel list for the codec. A layer's transparency is
+// its channel -1. The composite's is the channel after the colours: always for RGB, and for the other modes
+// only when the file says that it holds the merged transparency.
+Result FindChannels(ImportPhotoShop& self, const PhotoshopImageInfo& info, OwnedHandle& channelList,
+                    bool* hasAlpha) {
+    const PhotoshopHeader& header = info.header;
+    if (!info.layer) {
+        const bool hasMore = header.channels > ColourChannels(header.mode);
+        *hasAlpha = hasMore && (header.mode == ColorMode::kRGB ||
+                                (self.cache->mergedAlpha && header.mode != ColorMode::kIndexed &&
+                                 header.mode != ColorMode::kBitmap));
+        return kOk;
+    }
+    *hasAlpha = false;
+    const uint64_t bytes = uint64_t{header.channels} * kLayerChannelBytes;
+    TRY(ReadDataToHandle(self, info.layer->channelsPos, bytes, channelList.Out()));
+    ByteReader list(ContentsOf(channelList));
+    for (size_t k = 0; k < header.channels; ++k, list.Skip(4)) *hasAlpha |= list.I16() == kTransparencyId;
+    return kOk;
 }
 
 Result ImportPhotoShopGetImageDesc(ImportPhotoShop& self, ImageDescHandle& out) {
@@ -185,14 +223,22 @@ Result ImportPhotoShopGetImageDesc(ImportPhotoShop& self, ImageDescHandle& out) 
     const PhotoshopHeader& header = info.header;
     if (header.rows > kMaxCoordinate || header.columns > kMaxCoordinate) return kBadImageData;
 
+    OwnedHandle channelList;
+    bool hasAlpha = false;
+    TRY(FindChannels(self, info, channelList, &hasAlpha));
+
     OwnedDesc desc;
     ImageDesc fields = DescribeImage(kCodecType, header.columns, header.rows, 0);
     fields.codecVersion = info.layout;
     TRY(HostImgDescNew(fields, desc.Out()));
-    TRY(AddColorMode(header, self.cache->colorTable, desc));
+    TRY(AddColorMode(header, self.cache->colorTable, hasAlpha, desc));
     TRY(AddShortExtension(desc, kChannelCountExtension, header.channels));
-    if (const std::optional<PixelFormat> format = WideFormat(header)) {
+    if (const std::optional<PixelFormat> format = WideFormat(header, hasAlpha)) {
         TRY(AddWordExtension(desc, kColorSpaceExtension, *format));
+    }
+    if (channelList) TRY(HostImgDescAddExtension(desc, ContentsOf(channelList), kLayerChannelsExtension));
+    if (!info.layer && hasAlpha && self.cache->mergedAlpha) {
+        TRY(AddShortExtension(desc, kMattedExtension, 1));
     }
     if (const std::optional<Resolution> resolution =
             FindResourceResolution(ContentsOf(self.cache->imageResources))) {

@@ -19,6 +19,20 @@ inline constexpr int16_t kLayerVersion = kRunLengthLayout | kLayerLayout;
 inline constexpr FourCC kSampleBitsExtension = "rgbs"_cc;
 inline constexpr FourCC kChannelCountExtension = "chct"_cc;
 
+// A layer's channel list as the file holds it, in the order of the channels' data: for each channel its
+// i16 id and its u32 data length, compression field included. The codec finds each channel by its id, and
+// passes over those that it does not draw.
+inline constexpr FourCC kLayerChannelsExtension = "lchn"_cc;
+inline constexpr size_t kLayerChannelBytes = 6;
+
+// Channel ids of a layer beside the colours 0 to 3.
+inline constexpr int16_t kTransparencyId = -1;
+inline constexpr int16_t kUserMaskId = -2;
+inline constexpr int16_t kRealUserMaskId = -3;
+
+// With a u16 payload of 1: the composite's colours are stored matted against white by its transparency.
+inline constexpr FourCC kMattedExtension = "matt"_cc;
+
 // The compression field of a layer's channel.
 enum class ChannelCompression : uint16_t { kRaw = 0, kPackBits = 1, kZip = 2, kZipPredicted = 3 };
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "frame/bytes/endian.h"
 #include "frame/pixel_convert.h"
 
 namespace zv::photoshop {
@@ -78,6 +79,32 @@ void PhotoshopMergeCMYK(const PlaneRows& rows, uint8_t* destination, size_t widt
     ForEachPixel<4, 4>(rows, destination, width, [](auto& s, uint8_t* inks) {
         for (size_t k = 0; k < 4; ++k) inks[k] = static_cast<uint8_t>(255 - s[k]);
     });
+}
+
+void PhotoshopUnmatWhite(uint8_t* samples, const uint8_t* alpha, size_t sampleBytes, size_t width) {
+    const auto unmat = [](uint64_t sample, uint64_t a, uint64_t white) {
+        const uint64_t over = sample + a > white ? sample + a - white : 0;
+        return std::min(white, (over * white + a / 2) / a);
+    };
+    if (sampleBytes == 1) {
+        for (size_t x = 0; x < width; ++x) {
+            if (alpha[x] != 0) samples[x] = static_cast<uint8_t>(unmat(samples[x], alpha[x], 255));
+        }
+        return;
+    }
+    for (size_t x = 0; x < width; ++x) {
+        const auto a = LoadBig<uint16_t>(alpha + 2 * x);
+        if (a != 0)
+            StoreBig(samples + 2 * x,
+                     static_cast<uint16_t>(unmat(LoadBig<uint16_t>(samples + 2 * x), a, 65535)));
+    }
+}
+
+void PhotoshopInksToLight(std::span<uint8_t* const, 4> inks, size_t width) {
+    for (size_t x = 0; x < width; ++x) {
+        const auto black = static_cast<uint8_t>(255 - inks[3][x]);
+        for (size_t k = 0; k < 3; ++k) inks[k][x] = LightOfInk(static_cast<uint8_t>(255 - inks[k][x]), black);
+    }
 }
 
 void PhotoshopMerge64(const PlaneRows& rows, uint8_t* destination, size_t width) {

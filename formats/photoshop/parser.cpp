@@ -83,6 +83,7 @@ Result ReadLayerRecord(FileReader& file, uint64_t& position, PhotoshopLayerRecor
     layer.channels = fields.I16();
     position += 18;
 
+    layer.channelsPos = position;
     if (layer.channels > 0) {
         ByteReader channels;
         TRY(file.ReadInto(position, 6 * size_t(layer.channels), &channels));

@@ -37,8 +37,9 @@ struct PhotoshopLayerRecord {
     int32_t bottom = 0;
     int32_t right = 0;
     int16_t channels = 0;
-    uint64_t dataOffset = 0;  // of the first channel's compression field
-    uint64_t dataLength = 0;  // of all its channels
+    uint64_t channelsPos = 0;  // of the channel list: each channel's i16 id and u32 data length
+    uint64_t dataOffset = 0;   // of the first channel's compression field
+    uint64_t dataLength = 0;   // of all its channels
     uint32_t blendKey = 0;
     uint8_t opacity = 0;
     uint8_t clipping = 0;

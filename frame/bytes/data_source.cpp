@@ -14,6 +14,7 @@ DataSource::DataSource(const BandDecodeParams& params) : hook_(params.dataLoadHo
 
 Result DataSource::CallHook(const uint8_t** data, int32_t bytes) const {
     const Result result = hook_(data, bytes);
+    if (result == kEndOfData && acceptsEndOfData_) return kOk;
     return result != kOk && hidesLoadErrors_ ? kDataProcFailed : result;
 }
 

@@ -22,6 +22,9 @@ public:
 
     // Makes a failure of the data-loading procedure come back as kDataProcFailed instead.
     void HideLoadErrors() { hidesLoadErrors_ = true; }
+    // Makes the procedure's kEndOfData, its answer to a request that reaches past the end of what it can
+    // read, count as success: the bytes it did load are read as they are.
+    void AcceptEndOfData() { acceptsEndOfData_ = true; }
 
     bool InMemory() const { return !hook_; }
     uint64_t Size() const { return size_; }
@@ -73,6 +76,7 @@ private:
     uint64_t size_ = 0;
     DataLoadHook hook_;
     bool hidesLoadErrors_ = false;
+    bool acceptsEndOfData_ = false;
     HostArray<uint8_t> assembled_;  // a piece too large for one load
 };
 

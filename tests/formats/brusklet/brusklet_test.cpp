@@ -75,6 +75,41 @@ TEST_F(Brusklet, RowsMayNotOverrunTheirBytesNorTheData) {
         kBadImageData);
 }
 
+// All of the data lies in memory; the procedure answers `ending` to every request that reaches its end.
+struct EndingLoader {
+    static Result Procedure(const uint8_t** at, int32_t bytes, void* refCon) {
+        const auto& self = *static_cast<EndingLoader*>(refCon);
+        if (!at) return kOk;
+        return size_t(*at - self.data.data()) + bytes >= self.data.size() ? self.ending : kOk;
+    }
+
+    Bytes data;
+    Result ending;
+};
+
+TEST_F(Brusklet, TheEndOfTheDataFromTheLoadingProcedureEndsNoBand) {
+    const Data file = Page({0x01, 0xFF, 0x80, 0xBB, 0});
+    const Bytes data = Bytes(file).subspan(512);
+    const OwnedDesc desc = Importer("PNTG"_cc, file).Desc();
+    desc->dataSize = static_cast<int32_t>(data.size());
+    for (const Result ending : {kEndOfData, kDataProcFailed}) {
+        EndingLoader loader{data, ending};
+        const OwnedOffscreen drawn = NewOffscreen(32, 576, 720);
+        const Result result = HostImgDecompressEx({.desc = desc,
+                                                   .data = data.first(0),
+                                                   .dataLoad = {EndingLoader::Procedure, &loader},
+                                                   .destination = &drawn->pixMap});
+        if (ending != kEndOfData) {
+            EXPECT_EQ(result, ending);
+            continue;
+        }
+        ASSERT_OK(result);
+        const Image image = ImageOf(drawn->pixMap);
+        for (int x = 0; x < 576; ++x) EXPECT_EQ(image.At(x, 719), x <= 8 ? kBlack : kWhite) << x;
+        EXPECT_EQ(image.At(0, 0), kWhite);
+    }
+}
+
 TEST_F(Brusklet, DescriptionsThatLieAboutTheDataAreRefusedOrDrawnWithinIt) {
     const Data data = DataOf(Bytes(Page()).subspan(512));
     ExpectLyingDescriptionsEndCleanly("PNTG"_cc, data);

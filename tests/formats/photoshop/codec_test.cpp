@@ -106,6 +106,174 @@ TEST_F(PhotoShop_CD, ALayerLeadsWithItsTransparencyAndMayMixRawAndPackedChannels
     });
 }
 
+// The transparency is the alpha in every mode, whatever the order of the channels, and masks at rectangles
+// of their own are passed over.
+TEST_F(PhotoShop_CD, ALayersChannelsAreTakenByTheirIdsInEveryMode) {
+    const Image layer = Noise(5, 3, false);
+    const Channels planes = ChannelsOf(layer, 4);
+    const std::vector<Data>& alpha = planes[3];
+    const Data mask = FileBuilder().U32(0).U32(0).U32(1).U32(1).U8(0).U8(0).Build();
+    // A user mask and a real user mask, each with a rectangle of its own.
+    const Data secondMask = FileBuilder().Append(mask).U8(0).U8(255).U32(1).U32(1).U32(5).U32(8).Build();
+    const Data userMask = LayerChannel(1, {Data{7}});
+    const Data realMask = LayerChannel(0, std::vector<Data>(4, Data(7, 9)));
+    const auto light = [](int stored, int black) { return std::max(stored, black) - black; };
+
+    const struct {
+        const char* name;
+        uint16_t mode;
+        std::vector<std::pair<int16_t, Data>> channels;
+        Data mask;
+        Image wanted;
+    } cases[] = {
+        {"RGB",
+         3,
+         {{0, LayerChannel(1, planes[0])},
+          {1, LayerChannel(0, planes[1])},
+          {2, LayerChannel(1, planes[2])},
+          {-1, LayerChannel(1, alpha)}},
+         {},
+         layer},
+        {"RGB with two masks",
+         3,
+         {{0, LayerChannel(1, planes[0])},
+          {-2, userMask},
+          {1, LayerChannel(0, planes[1])},
+          {-1, LayerChannel(1, alpha)},
+          {2, LayerChannel(1, planes[2])},
+          {-3, realMask}},
+         secondMask,
+         layer},
+        {"grey",
+         1,
+         {{0, LayerChannel(1, planes[0])}, {-1, LayerChannel(1, alpha)}, {-2, userMask}},
+         mask,
+         MakeImage(5, 3,
+                   [&](int x, int y) {
+                       const uint32_t grey = layer.At(x, y) >> 16 & 0xFF;
+                       return Pixel(grey, grey, grey, layer.At(x, y) >> 24);
+                   })},
+        {"duotone",
+         8,
+         {{-1, LayerChannel(0, alpha)}, {0, LayerChannel(1, planes[1])}},
+         {},
+         MakeImage(5, 3,
+                   [&](int x, int y) {
+                       const uint32_t grey = layer.At(x, y) >> 8 & 0xFF;
+                       return Pixel(grey, grey, grey, layer.At(x, y) >> 24);
+                   })},
+        {"CMYK",
+         4,
+         {{0, LayerChannel(1, planes[0])},
+          {1, LayerChannel(1, planes[1])},
+          {2, LayerChannel(0, planes[2])},
+          {3, LayerChannel(1, planes[1])},
+          {-1, LayerChannel(1, alpha)}},
+         {},
+         MakeImage(5, 3,
+                   [&](int x, int y) {
+                       const uint32_t pixel = layer.At(x, y);
+                       const int black = 255 - (pixel >> 8 & 0xFF);
+                       return Pixel(light(pixel >> 16 & 0xFF, black), light(pixel >> 8 & 0xFF, black),
+                                    light(pixel & 0xFF, black), pixel >> 24);
+                   })},
+    };
+    for (const auto& c : cases) {
+        const uint16_t colours = c.mode == 3 ? 3 : c.mode == 4 ? 4 : 1;
+        const PSDLayer record{.bottom = 3, .right = 5, .channels = c.channels, .mask = c.mask};
+        const Data file = PSDFile{.header = {.channels = colours, .rows = 3, .columns = 5, .mode = c.mode},
+                                  .colorData = c.mode == 8 ? Data(20) : Data{},
+                                  .layers = LayerSection({record}),
+                                  .image = Data(colours * 15)}
+                              .Build();
+        const Importer importer(kType, file);
+        ASSERT_OK(Call(importer, importer::SetImageIndex, 2));
+        OwnedDesc desc;
+        EXPECT_OK(Call(importer, importer::GetImageDesc, desc.Out()));
+        EXPECT_EQ(desc ? desc->depth : 0, 32) << c.name;
+        ForEachDelivery([&] {
+            Image drawn;
+            EXPECT_OK(importer.Draw(&drawn));
+            EXPECT_TRUE(SameImage(drawn, c.wanted)) << c.name;
+        });
+    }
+}
+
+// The rows of the channels that are drawn begin after the sizes of all rows, and the rows of every channel
+// before them.
+TEST_F(PhotoShop_CD, ACompositeMayHoldMoreChannelsThanItDraws) {
+    const Image image = Noise(6, 4, false);
+    Channels channels = ChannelsOf(image, 4);
+    for (uint32_t seed = 0; channels.size() < 30; ++seed) {
+        const Data noise = RandomBytes(24, seed);
+        channels.push_back({});
+        for (int y = 0; y < 4; ++y)
+            channels.back().push_back(Data(noise.begin() + 6 * y, noise.begin() + 6 * y + 6));
+    }
+    const Data file = PSDFile{.header = {.channels = 30, .rows = 4, .columns = 6},
+                              .compression = 1,
+                              .image = PackedPlanes(channels)}
+                          .Build();
+    ForEachDelivery([&] { EXPECT_TRUE(SameImage(Importer(kType, file).Drawn(), image)); });
+}
+
+// A file that says that the composite holds the merged transparency stores its colours over white.
+TEST_F(PhotoShop_CD, AMergedTransparencyIsTakenOutOfTheWhite) {
+    const Image straight = Noise(7, 3, false);
+    const auto unmatted = [](uint32_t stored, uint32_t alpha) {
+        if (alpha == 0) return stored;
+        const double colour = (double(stored) - (255.0 - alpha)) * 255.0 / alpha;
+        return uint32_t(std::lround(std::clamp(colour, 0.0, 255.0)));
+    };
+    // Stored colours over white, and the same with grey.
+    Image matted = straight;
+    for (uint32_t& pixel : matted.pixels) {
+        const uint32_t alpha = pixel >> 24;
+        const auto over = [&](int shift) {
+            return ((pixel >> shift & 0xFF) * alpha + 255 * (255 - alpha) + 127) / 255;
+        };
+        pixel = Pixel(over(16), over(8), over(0), alpha);
+    }
+    const auto drawnOf = [&](const Image& stored, bool isGrey) {
+        return MakeImage(7, 3, [&](int x, int y) {
+            const uint32_t pixel = stored.At(x, y);
+            const uint32_t alpha = pixel >> 24;
+            const uint32_t red = unmatted(pixel >> 16 & 0xFF, alpha);
+            if (isGrey) return Pixel(red, red, red, alpha);
+            return Pixel(red, unmatted(pixel >> 8 & 0xFF, alpha), unmatted(pixel & 0xFF, alpha), alpha);
+        });
+    };
+    const Channels colour = ChannelsOf(matted, 4);
+    const Channels grey{colour[0], colour[3]};
+    const PSDLayer layer{.bottom = 3, .right = 7, .channels = {{0, LayerChannel(0, colour[0])}}};
+    for (const bool isMerged : {false, true}) {
+        for (const bool isGrey : {false, true}) {
+            const Data file = PSDFile{.header = {.channels = uint16_t(isGrey ? 2 : 4),
+                                                 .rows = 3,
+                                                 .columns = 7,
+                                                 .mode = uint16_t(isGrey ? 1 : 3)},
+                                      .layers = LayerSection({layer}, isMerged),
+                                      .compression = 1,
+                                      .image = PackedPlanes(isGrey ? grey : colour)}
+                                  .Build();
+            const Importer importer(kType, file);
+            SCOPED_TRACE(std::string(isGrey ? "grey" : "RGB") + (isMerged ? ", merged" : ""));
+            if (!isMerged) {
+                // Without the merged transparency a second grey channel is no alpha.
+                const Image wanted = isGrey ? Greys(matted) : matted;
+                EXPECT_TRUE(SameImage(importer.Drawn(), wanted));
+                continue;
+            }
+            ForEachDelivery([&] { EXPECT_TRUE(SameImage(importer.Drawn(), drawnOf(matted, isGrey))); });
+            // Drawing with premultiplied white takes the stored colours as they are: over white, they come
+            // back.
+            if (isGrey) continue;
+            ASSERT_OK(Call(importer, importer::SetGraphicsMode, GraphicsMode::kPremultipliedWhite));
+            EXPECT_TRUE(SameImage(importer.Drawn(), Opaque(matted), 1));
+        }
+    }
+}
+
 // Photoshop stores 255 for no ink; the host's CMYK decompressor takes the inks to colour.
 TEST_F(PhotoShop_CD, TheInksOfACMYKLayerFollowItsTransparency) {
     const Channels inks{{Data{0, 60, 255}}, {Data{255, 128, 30}}, {Data{10, 200, 90}}, {Data{255, 250, 5}}};

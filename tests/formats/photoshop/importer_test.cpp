@@ -181,6 +181,21 @@ TEST_F(ImportPhotoShop, LayersAreFurtherImagesWithTheirPlaceAndAttributes) {
     EXPECT_EQ(importer.Desc()->depth, 24);
 }
 
+// A part of 0 is no resolution, here and in every file written from the image.
+TEST_F(ImportPhotoShop, AResolutionOfZeroIsTheDefault) {
+    const Data info = FileBuilder().U32(0).U32(0x10001).U32(150 << 16).U32(0x10001).Build();
+    const Importer importer(
+        kType, PSDFile{.resources = Resource(kResolutionResource, "", info), .image = Data(18)}.Build());
+    const OwnedDesc desc = importer.Desc();
+    EXPECT_EQ(desc->horizRes, 72 << 16);
+    EXPECT_EQ(desc->vertRes, 150 << 16);
+
+    const OwnedInstance writer = Open(kExporterType, kType);
+    ASSERT_OK(Call(writer, exporter::SetInputImporter, importer.instance.Get()));
+    const OwnedDesc again = Importer(kType, Exported(writer)).Desc();
+    EXPECT_EQ((std::pair{again->horizRes, again->vertRes}), (std::pair<Fixed, Fixed>{72 << 16, 150 << 16}));
+}
+
 TEST_F(ImportPhotoShop, ALayerInformationLengthOfZeroMeansNoLayers) {
     // No layer count follows: the global mask length stands where it would be.
     const Data layers = FileBuilder().U32(8 + 0x10000).U32(0).U32(0x10000).Zeros(0x10000).Build();

@@ -53,7 +53,8 @@ Data LayerSection(const std::vector<PSDLayer>& layers, bool mergedAlpha) {
         info.Text("8BIM").U32(layer.blendKey).U8(layer.opacity).U8(layer.clipping).U8(layer.flags).U8(0);
 
         FileBuilder extra;
-        extra.U32(0).U32(0).U8(layer.name.size()).Text(layer.name).PadTo(4);
+        extra.U32(layer.mask.size()).Append(layer.mask).U32(0);
+        extra.U8(layer.name.size()).Text(layer.name).PadTo(4);
         if (layer.unicodeName) {
             FileBuilder name;
             name.U32(layer.unicodeName->size());

@@ -38,6 +38,7 @@ struct PSDLayer {
     uint8_t flags = 0;
     std::string name{};
     std::optional<std::u16string> unicodeName{};
+    Data mask{};  // the mask data, without its length
 };
 
 // One channel of a layer: its compression field and its rows, raw (0) or packed (1).

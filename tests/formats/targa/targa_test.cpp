@@ -95,13 +95,18 @@ TEST_F(Targa, GreyMapsAndAlphaFollowTheHeader) {
                          TargaHeader({.depth = 32, .width = 1, .height = 1}).U32(0x80102030).Build());
     EXPECT_EQ(alpha.Drawn().pixels[0], Pixel(0x10, 0x20, 0x30, 0x80));
 
-    // A map is read even when the map type says there is none, and 16-bit entries are 5-5-5.
-    FileBuilder indexed =
-        TargaHeader({.type = 1, .depth = 8, .width = 2, .height = 1, .mapLength = 2, .mapBits = 16});
-    indexed.U16(0x7C00).U16(0x001F).U8(1).U8(0);
-    const Importer mapped("TPIC"_cc, indexed.Build());
-    EXPECT_EQ(mapped.Desc()->depth, 8);
-    EXPECT_EQ(mapped.Drawn(), (Image{2, 1, {Pixel(0, 0, 255), Pixel(255, 0, 0)}}));
+    // A map is read even when the map type says there is none. 15- and 16-bit entries are both two bytes,
+    // 5-5-5, and the pixels begin after them.
+    for (const uint8_t bits : {15, 16}) {
+        FileBuilder indexed =
+            TargaHeader({.type = 1, .depth = 8, .width = 2, .height = 1, .mapLength = 2, .mapBits = bits});
+        indexed.U16(0x7C00).U16(0x001F).U8(1).U8(0);
+        const Importer mapped("TPIC"_cc, indexed.Build());
+        EXPECT_EQ(mapped.Desc()->depth, 8);
+        ForEachDelivery([&] {
+            EXPECT_EQ(mapped.Drawn(), (Image{2, 1, {Pixel(0, 0, 255), Pixel(255, 0, 0)}})) << int(bits);
+        });
+    }
 }
 
 TEST_F(Targa, TheImporterRefusesHeadersItCannotDescribe) {
