@@ -5,6 +5,7 @@
 #include "cli/failure.h"
 #include "cli/files.h"
 #include "frame/host/exporter.h"
+#include "frame/host/imaging.h"
 #include "frame/settings.h"
 
 namespace zv::cli {
@@ -55,6 +56,15 @@ Result SetCodec(ComponentInstance instance, std::string code) {
     });
 }
 
+// The file, if it holds an ICC profile.
+OwnedHandle ReadProfile(const std::string& path) {
+    OwnedHandle profile = ReadWholeFile(path);
+    bool isProfile = false;
+    Check(HostImgProfileQuery(profile, 0, &isProfile), path);
+    if (!isProfile) Fail(path, "not an ICC profile", kBadParameter);
+    return profile;
+}
+
 }  // namespace
 
 void ApplyExportOptions(ComponentInstance instance, const ConvertOptions& options) {
@@ -94,7 +104,7 @@ void ApplyExportOptions(ComponentInstance instance, const ConvertOptions& option
     if (options.codec) require("--codec", SetCodec(instance, *options.codec));
     if (options.keepCompressed) set("--keep-compressed", exporter::SetNoRecompress, true);
     if (options.recompress) set("--recompress", exporter::SetNoRecompress, false);
-    if (options.profile) set("--profile", exporter::SetColorProfile, ReadWholeFile(*options.profile).Get());
+    if (options.profile) set("--profile", exporter::SetColorProfile, ReadProfile(*options.profile).Get());
 }
 
 }  // namespace zv::cli

@@ -52,10 +52,14 @@ void Check(Result result, const std::string& subject) {
     if (result != kOk) Fail(subject, ReasonFor(result), result);
 }
 
+void Warn(const std::string& subject, const std::string& words) {
+    std::fprintf(stderr, "zvimage: warning: %s: %s\n", subject.c_str(), words.c_str());
+}
+
 void CheckOrWarn(Result result, const std::string& subject, const std::string& what) {
     if (result == kOk) return;
-    std::fprintf(stderr, "zvimage: warning: %s: %s left out: %s (%d)\n", subject.c_str(), what.c_str(),
-                 ReasonFor(result).c_str(), static_cast<int>(result));
+    Warn(subject,
+         what + " left out: " + ReasonFor(result) + " (" + std::to_string(static_cast<int>(result)) + ")");
 }
 
 }  // namespace zv::cli

@@ -24,6 +24,9 @@ struct WrongUsage : std::runtime_error {
 // Fails, with the usual words for its code, unless the result is kOk.
 void Check(Result result, const std::string& subject);
 
+// Says on the standard error, as a warning about the file that `subject` names.
+void Warn(const std::string& subject, const std::string& words);
+
 // Says on the standard error that `what` was left out, if it was.
 void CheckOrWarn(Result result, const std::string& subject, const std::string& what);
 

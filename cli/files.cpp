@@ -3,13 +3,13 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <filesystem>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "cli/failure.h"
+#include "host/client.h"
 
 namespace zv::cli {
 namespace {
@@ -27,7 +27,7 @@ void OnSignal(int number) {
 }
 
 // Those of the file that is replaced, or those that a new file would get.
-mode_t PermissionsFor(const std::string& path) {
+mode_t PermissionsFor(const std::filesystem::path& path) {
     if (struct stat status{}; stat(path.c_str(), &status) == 0) return status.st_mode & 0777;
     const mode_t mask = umask(0);
     umask(mask);
@@ -38,6 +38,28 @@ FileSpec FileSpecOf(const std::string& path) {
     FileSpec file;
     Check(HostFileSpecFromPath(path, &file), path);
     return file;
+}
+
+// The file that a path names at the end of its symbolic links, which is written through them, not in their
+// place. A link may name a file that is yet to be made.
+std::filesystem::path FileBehindLinks(const std::string& path) {
+    constexpr int kMostLinks = 40;  // the system's own limit
+    std::filesystem::path file = path;
+    for (int links = 0; links < kMostLinks; ++links) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(file, error)) return file;
+        const std::filesystem::path target = std::filesystem::read_symlink(file, error);
+        if (error) Check(HostResultOfSystemError(error.value()), path);
+        file = file.parent_path() / target;  // an absolute target replaces the folder
+    }
+    Check(HostResultOfSystemError(ELOOP), path);
+    return file;
+}
+
+// An existing file that the user may not write is not the user's to replace.
+void CheckMayReplace(const std::filesystem::path& file, const std::string& path) {
+    if (access(file.c_str(), F_OK) == 0 && access(file.c_str(), W_OK) != 0)
+        Check(HostResultOfSystemError(errno), path);
 }
 
 }  // namespace
@@ -69,12 +91,14 @@ OwnedHandle ReadWholeFile(const std::string& path) {
 
 OutputFile::OutputFile(std::string path)
     : path_(std::move(path)),
-      temporary_(FileSpecOf(std::filesystem::path(path_).replace_filename(".zvimage-XXXXXX").string())) {
+      file_(FileBehindLinks(path_)),
+      temporary_(FileSpecOf(std::filesystem::path(file_).replace_filename(".zvimage-XXXXXX").string())) {
+    CheckMayReplace(file_, path_);
     for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) {
         if (std::signal(number, OnSignal) == SIG_IGN) std::signal(number, SIG_IGN);
     }
     const int descriptor = mkstemp(temporary_.path.data());
-    if (descriptor < 0) Fail(path_, std::strerror(errno), kIOFailed);
+    if (descriptor < 0) Check(HostResultOfSystemError(errno), path_);
     pendingFile = temporary_.path.data();
     close(descriptor);
 }
@@ -84,8 +108,8 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Commit() {
-    chmod(temporary_.path.data(), PermissionsFor(path_));  // not every file system has permissions
-    if (std::rename(temporary_.path.data(), path_.c_str()) != 0) Fail(path_, std::strerror(errno), kIOFailed);
+    chmod(temporary_.path.data(), PermissionsFor(file_));  // not every file system has permissions
+    if (std::rename(temporary_.path.data(), file_.c_str()) != 0) Check(HostResultOfSystemError(errno), path_);
     pendingFile = nullptr;
 }
 

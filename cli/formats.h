@@ -14,6 +14,13 @@ OwnedInstance OpenImporter(const std::string& path, std::optional<uint32_t> imag
 // The exporter whose MIME list has the file's extension.
 OwnedInstance OpenExporter(const std::string& path);
 
+// For a file that `subcommand` cannot read: what the file is and which subcommand reads it, such as "a
+// picture, which zvimage frame reads"; empty when no other one does.
+std::string WhatElseReads(const std::string& path, const std::string& subcommand);
+
+// For the help: the extensions that each subcommand reads and writes, as the components list them.
+std::string ExtensionsText();
+
 std::string TextOfCode(FourCC code);
 
 }  // namespace zv::cli

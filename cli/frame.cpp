@@ -25,7 +25,7 @@ void ConvertFrame(const FrameOptions& options) {
     const OwnedMovie movie = NewMovie(kMovieTimeScale, options.input);
     const OwnedInstance reader =
         OpenLibraryComponent(kMovieImporterType, "PICT"_cc, options.input, "no component for this file");
-    const Track track = ImportTrack(reader, options.input, movie);
+    const Track track = ImportTrack(reader, options.input, movie, "frame");
     const OwnedInstance writer =
         OpenLibraryComponent(kMovieExporterType, writerType, options.output, "no component for this file");
     ExportTrack(writer, movie, track, options.input, options.output);

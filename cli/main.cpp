@@ -8,6 +8,8 @@
 
 #include "cli/commands.h"
 #include "cli/failure.h"
+#include "cli/formats.h"
+#include "frame/host/image_desc.h"
 #include "host/client.h"
 
 namespace zv::cli {
@@ -18,9 +20,21 @@ constexpr int kExitUsage = 2;
 
 // The library lies in the folder `lib` beside the command's own.
 void LoadLibrary() {
+    static bool isLoaded = false;
+    if (std::exchange(isLoaded, true)) return;
     const auto folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
     std::string problem;
     if (HostLoadLibrary(folder / "lib/libzvimage.so", &problem) != kOk) throw WorkFailed(problem);
+}
+
+// The help's last lines, which only the components can tell.
+std::string HelpFooter() {
+    try {
+        LoadLibrary();
+        return ExtensionsText();
+    } catch (const std::exception& problem) {
+        return std::string("The extensions are not known: ") + problem.what() + "\n";
+    }
 }
 
 // Runs `work` when the subcommand is given, with the library loaded.
@@ -30,6 +44,27 @@ CLI::App& AddCommand(CLI::App& app, const char* name, const char* description, W
         LoadLibrary();
         work();
     });
+}
+
+// A number on the scale of JPEG programs, or one of the components' levels.
+uint32_t QualityOf(const std::string& value) {
+    const std::pair<const char*, uint32_t> levels[] = {{"low", kLowQuality},
+                                                       {"normal", kNormalQuality},
+                                                       {"high", kHighQuality},
+                                                       {"max", kMaxQuality},
+                                                       {"lossless", kLosslessQuality}};
+    for (const auto& [name, quality] : levels) {
+        if (value == name) return quality;
+    }
+    size_t used = 0;
+    int scale = -1;
+    try {
+        scale = std::stoi(value, &used);
+    } catch (const std::logic_error&) {
+    }
+    if (used != value.size() || scale < 0 || scale > 100)
+        throw CLI::ValidationError("--quality", "give 0 to 100, low, normal, high, max or lossless");
+    return QualityOfScale(static_cast<uint32_t>(scale));
 }
 
 void AddImageOption(CLI::App& command, std::optional<uint32_t>& image) {
@@ -52,9 +87,14 @@ void AddConvert(CLI::App& app, ConvertOptions& options) {
         .add_option("--depth", options.depth,
                     "1, 2, 4, 8 indexed; 16, 24 RGB; 32 with alpha; 33, 34, 36, 40 grey")
         ->type_name("D");
-    command.add_option("--quality", options.quality, "The quality of lossy compression")
-        ->type_name("0..1024")
-        ->check(CLI::Range(0, 1024).description(""));
+    command
+        .add_option_function<std::string>(
+            "--quality", [&](const std::string& value) { options.quality = QualityOf(value); },
+            "The quality of lossy compression: 0 to 100 as JPEG programs take it, or a level. The "
+            "components' "
+            "scale is 0 to 1024: low 256, normal 512 (75 here), high 768 (90), max 1023 (100), lossless "
+            "1024; straight lines lie between, and 0 is 0")
+        ->type_name("0..100|low|normal|high|max|lossless");
     command
         .add_option("--target-size", options.targetSize, "Lower the quality until the data fits this size")
         ->type_name("BYTES");
@@ -136,6 +176,7 @@ int Complain(const std::exception& problem, int status) {
 int Run(int argc, char** argv) {
     CLI::App app("Runs the image components of the Zarvenite library.", "zvimage");
     app.require_subcommand(1);
+    app.footer(HelpFooter);
     ConvertOptions convert;
     InfoOptions info;
     AddConvert(app, convert);

@@ -2,6 +2,7 @@
 
 #include "cli/failure.h"
 #include "cli/files.h"
+#include "cli/formats.h"
 #include "frame/host/data.h"
 
 namespace zv::cli {
@@ -21,14 +22,20 @@ OwnedMovie NewMovie(TimeScale scale, const std::string& subject) {
     return OwnedMovie(made);
 }
 
-Track ImportTrack(ComponentInstance importer, const std::string& input, Movie movie) {
+Track ImportTrack(ComponentInstance importer, const std::string& input, Movie movie,
+                  const std::string& subcommand) {
     FileSpec file;
     Check(HostFileSpecFromPath(input, &file), input);
     Track track = nullptr;
     TimeValue added = 0;
     uint32_t flags = 0;
-    Check(Call(importer, movie_importer::ImportFile, &file, movie, nullptr, &track, 0, &added, 0, &flags),
-          input);
+    const Result result =
+        Call(importer, movie_importer::ImportFile, &file, movie, nullptr, &track, 0, &added, 0, &flags);
+    if (result != kOk) {
+        if (const std::string other = WhatElseReads(input, subcommand); !other.empty())
+            Fail(input, other, result);
+    }
+    Check(result, input);
     return track;
 }
 

@@ -17,8 +17,10 @@ OwnedInstance OpenLibraryComponent(FourCC type, FourCC subtype, const std::strin
 
 OwnedMovie NewMovie(TimeScale scale, const std::string& subject);
 
-// Has the importer read the file into the movie, and answers the track that it made.
-Track ImportTrack(ComponentInstance importer, const std::string& input, Movie movie);
+// Has the importer read the file into the movie, and answers the track that it made. A file that it cannot
+// read, and another subcommand can, is said to be what it is.
+Track ImportTrack(ComponentInstance importer, const std::string& input, Movie movie,
+                  const std::string& subcommand);
 
 // Has the exporter write the whole track to `output`, by way of a temporary file beside it.
 void ExportTrack(ComponentInstance exporter, Movie movie, Track track, const std::string& input,

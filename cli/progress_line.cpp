@@ -5,26 +5,62 @@
 #include <unistd.h>
 
 namespace zv::cli {
+namespace {
 
-ProgressLine::ProgressLine(const char* activity) : activity_(activity) {
-    if (isatty(STDERR_FILENO)) hook_ = {Report, this};
+constexpr std::chrono::milliseconds kQuietTime{300};
+constexpr std::chrono::milliseconds kTickTime{100};
+
+}  // namespace
+
+ProgressLine::Stage::Stage(ProgressLine& line, const char* name) : line_(line), name_(name) {
+    if (line.isTerminal_) hook_ = {Report, this};
 }
 
-Result ProgressLine::Report(ProgressMessage message, Fixed fraction, void* refCon) {
-    constexpr std::chrono::milliseconds kQuietTime{300};
-    auto& self = *static_cast<ProgressLine*>(refCon);
-    const int percent = std::clamp(fraction, 0, kFixedOne) * 100 / kFixedOne;
-    if (message == ProgressMessage::kEnd) {
-        self.Clear();
-    } else if (percent != self.shownPercent_ && std::chrono::steady_clock::now() - self.start_ > kQuietTime) {
-        std::fprintf(stderr, "\r%s: %3d%%", self.activity_, percent);
-        self.shownPercent_ = percent;
+Result ProgressLine::Stage::Report(ProgressMessage message, Fixed fraction, void* refCon) {
+    const auto& self = *static_cast<Stage*>(refCon);
+    ProgressLine& line = self.line_;
+    std::unique_lock lock(line.mutex_);
+    if (message == ProgressMessage::kBegin || line.stage_ != self.name_) line.percent_.reset();
+    line.stage_ = self.name_;
+    if (message == ProgressMessage::kUpdate) {
+        line.percent_ = std::clamp(fraction, 0, kFixedOne) * 100 / kFixedOne;
+    } else if (message == ProgressMessage::kEnd && line.percent_) {
+        line.percent_ = 100;
     }
+    line.Show(lock);
     return kOk;
 }
 
-void ProgressLine::Clear() {
-    if (std::exchange(shownPercent_, -1) >= 0) std::fputs("\r\033[K", stderr);
+ProgressLine::ProgressLine() : isTerminal_(isatty(STDERR_FILENO) != 0) {
+    if (isTerminal_) ticker_ = std::thread([this] { Tick(); });
+}
+
+ProgressLine::~ProgressLine() {
+    {
+        const std::scoped_lock lock(mutex_);
+        isStopping_ = true;
+    }
+    stopped_.notify_one();
+    if (ticker_.joinable()) ticker_.join();
+    if (isShown_) std::fputs("\r\033[K", stderr);
+}
+
+void ProgressLine::Show(std::unique_lock<std::mutex>&) {
+    const auto elapsed = std::chrono::steady_clock::now() - start_;
+    if (!stage_ || elapsed < kQuietTime) return;
+    const double seconds = std::chrono::duration<double>(elapsed).count();
+    if (percent_) {
+        std::fprintf(stderr, "\r%s: %d%%, %.1f s\033[K", stage_, *percent_, seconds);
+    } else {
+        std::fprintf(stderr, "\r%s, %.1f s\033[K", stage_, seconds);
+    }
+    std::fflush(stderr);
+    isShown_ = true;
+}
+
+void ProgressLine::Tick() {
+    std::unique_lock lock(mutex_);
+    while (!stopped_.wait_for(lock, kTickTime, [this] { return isStopping_; })) Show(lock);
 }
 
 }  // namespace zv::cli

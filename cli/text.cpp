@@ -27,7 +27,7 @@ uint32_t StampMode(const std::string& stamps) {
 void ConvertText(const TextOptions& options) {
     const OwnedMovie movie = NewMovie(kImportTimeScale, options.input);
     const OwnedInstance reader = OpenComponent(kMovieImporterType, options.input);
-    const Track track = ImportTrack(reader, options.input, movie);
+    const Track track = ImportTrack(reader, options.input, movie, "text");
     // In its medium's own time scale the track's times are the medium's, so the exporter's stamps come from
     // them unrounded, whatever scale the descriptor gave.
     Check(HostMovieSetTimeScale(movie, HostMediaTimeScale(HostTrackGetMedia(track))), options.input);

@@ -55,7 +55,8 @@ Result AllocateCopyBuffer(size_t wanted, HostArray<uint8_t>& buffer) {
     return kOutOfMemory;
 }
 
-Result ExportPNGFixSettingsDepth(AtomContainer settings, TargetedStorage& self) {
+Result FixSettingsDepth(AtomContainer settings, TargetedStorage& self,
+                        DepthCode (*nearest)(PixelFormat source)) {
     AtomNode video;
     TRY(FindVideoSettings(settings, &video));
     SpatialSettings spatial;
@@ -64,8 +65,14 @@ Result ExportPNGFixSettingsDepth(AtomContainer settings, TargetedStorage& self) 
 
     PixelFormat depth = 24;
     TRY(Allow(kBadSelector, Call(self.target, exporter::GetSourceDepth, &depth)));
-    spatial.depth = IsIndexedDepth(depth) || IsGreyDepth(depth) || depth == 32 ? DepthOfFormat(depth) : 24;
+    spatial.depth = nearest(depth);
     return WriteSpatialSettings(video, spatial);
+}
+
+Result ExportPNGFixSettingsDepth(AtomContainer settings, TargetedStorage& self) {
+    return FixSettingsDepth(settings, self, [](PixelFormat depth) -> DepthCode {
+        return IsIndexedDepth(depth) || IsGreyDepth(depth) || depth == 32 ? DepthOfFormat(depth) : 24;
+    });
 }
 
 uint32_t DepthFromMenuItem(std::span<const uint32_t> depths, int item) {

@@ -57,6 +57,11 @@ Result GetCompressedInputDesc(const TargetedStorage& self, OwnedDesc& out);
 // fewer than 1024 (nor than `wanted`), in at most 100 tries. kOutOfMemory when none could be had.
 Result AllocateCopyBuffer(size_t wanted, HostArray<uint8_t>& buffer);
 
+// Turns an automatic depth in the settings into what `nearest` makes of the source's depth: a depth that the
+// format holds.
+Result FixSettingsDepth(AtomContainer settings, TargetedStorage& self,
+                        DepthCode (*nearest)(PixelFormat source));
+
 // Turns an automatic depth in the settings into the source's, or into 24 where PNG and TIFF have no such
 // depth.
 Result ExportPNGFixSettingsDepth(AtomContainer settings, TargetedStorage& self);

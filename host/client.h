@@ -20,6 +20,9 @@ Component HostCompRegister(const ComponentKind& kind, std::string_view name, Dis
 // it runs dry.
 void HostDlgPostEvent(const DialogEvent& event);
 
+// The result that stands for a system error number, as the file services answer it.
+Result HostResultOfSystemError(int number);
+
 // An empty value removes the preference.
 void HostMovieSetPreference(std::string_view name, std::string_view value);
 

@@ -45,9 +45,19 @@ Result ExportBMPSetSettings(ExportBMP& self, AtomContainer settings) {
     return kOk;
 }
 
+// The depth that a BMP file holds nearest to the source's, and never below it: 2 bits take 4, 16-bit RGB
+// takes 24, and 16-bit samples take 8.
+DepthCode NearestBMPDepth(PixelFormat source) {
+    if (source == 2) return 4;
+    if (source == 34) return 36;
+    const DepthCode depth = DepthOfFormat(source);
+    return OneOf(depth, 1, 4, 8, 24, 32, 33, 36, 40) ? depth : 24;
+}
+
 // The compressor is to write the headers too.
 Result ExportBMPUseCompressor(ExportBMP& self, bool* yes, AtomContainer* out) {
-    return UseCompressorWith(self, yes, out, [](AtomContainer settings) {
+    return UseCompressorWith(self, yes, out, [&](AtomContainer settings) {
+        TRY(FixSettingsDepth(settings, self, NearestBMPDepth));
         OwnedContainer options;
         TRY(HostAtomNewContainer(options.Out()));
         TRY(AtomNode(options).SetU8(kHeaderOptionAtom, 1));

@@ -20,7 +20,7 @@ enum PanelItem { kInterlaceBox = 1, kFilterPopUp = 2 };
 struct PNG_C : ComponentStorageHeader {
     Options options;
     OwnedHandle colorProfile;
-    PixelFormat firstSourceFormat = 0;
+    PixelFormat sourceFormat = 0;  // of the image being compressed, before the host converted it
 };
 
 Result PNG_CMaxCompressedSize(PNG_C& self, const PixMap& source, const HostRect& bounds, DepthCode depth,
@@ -43,7 +43,7 @@ Result PNG_CPrepareCompress(PNG_C& self, BandEncodeParams& params) {
     TRY(PixelFormatBitDepth(params.imageDesc->depth, format, &params.capabilities->wantedPixelSize,
                             &params.encodePixelFormat, nullptr));
     AskForOneBand(*params.capabilities, *params.imageDesc);
-    if (self.firstSourceFormat == 0) self.firstSourceFormat = format;
+    self.sourceFormat = format;
     return kOk;
 }
 
@@ -51,7 +51,7 @@ Result PNG_CBandCompress(PNG_C& self, BandEncodeParams& params) {
     const ProgressScope progress(params.progressHook);
     Image image{.desc = params.imageDesc,
                 .format = params.srcPixMap.Format(),
-                .originalFormat = self.firstSourceFormat,
+                .originalFormat = self.sourceFormat,
                 .profile = self.colorProfile};
     if (OneOf(image.format, 24, 32)) image.format = params.imageDesc->depth == 24 ? 24 : 32;
     TRY(GetSourceRows(params, &image.rows));

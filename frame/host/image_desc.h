@@ -6,8 +6,43 @@
 namespace zv {
 
 // Spatial quality, from 0 to lossless.
+inline constexpr uint32_t kLowQuality = 256;
 inline constexpr uint32_t kNormalQuality = 512;
+inline constexpr uint32_t kHighQuality = 768;
+inline constexpr uint32_t kMaxQuality = 1023;
 inline constexpr uint32_t kLosslessQuality = 1024;
+
+// Where the qualities lie on the scale of 1 to 100 that JPEG programs use, with straight lines between: the
+// normal quality is their usual default of 75, the high one 90, the highest below lossless 100. The host's
+// JPEG compressor reads a quality so; a client that takes a quality on that scale reads it back the same way.
+struct QualityOnScale {
+    uint32_t quality;
+    uint32_t scale;
+};
+inline constexpr QualityOnScale kQualityScale[] = {
+    {0, 1}, {kNormalQuality, 75}, {kHighQuality, 90}, {kMaxQuality, 100}};
+
+// 1 to 100; lossless is 100 too.
+constexpr uint32_t ScaleOfQuality(uint32_t quality) {
+    quality = quality < kMaxQuality ? quality : kMaxQuality;
+    size_t i = 1;
+    while (kQualityScale[i].quality < quality) ++i;
+    const QualityOnScale low = kQualityScale[i - 1];
+    const QualityOnScale high = kQualityScale[i];
+    const uint32_t span = high.quality - low.quality;
+    return low.scale + ((quality - low.quality) * (high.scale - low.scale) * 2 + span) / (2 * span);
+}
+
+// The quality that ScaleOfQuality gives `scale` for, from 0 to 100; 0 and 1 are both the lowest quality.
+constexpr uint32_t QualityOfScale(uint32_t scale) {
+    scale = scale < 1 ? 1 : scale > 100 ? 100 : scale;
+    size_t i = 1;
+    while (kQualityScale[i].scale < scale) ++i;
+    const QualityOnScale low = kQualityScale[i - 1];
+    const QualityOnScale high = kQualityScale[i];
+    const uint32_t steps = high.scale - low.scale;
+    return low.quality + ((scale - low.scale) * (high.quality - low.quality) * 2 + steps) / (2 * steps);
+}
 
 // Extensions follow the record in its block, each a big-endian u32 size that counts these 8 bytes, a type and
 // a big-endian payload.

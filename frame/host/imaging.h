@@ -72,7 +72,8 @@ Result HostImgDecompSeqFrame(DecompSequence sequence, Bytes data);
 // An offscreen of the image's size, depth, colour table and resolution.
 Result HostImgNewOffscreenForPict(Port* out, ImageDescHandle desc);
 
-// Whether an ICC profile's colour space fits pixels of that format. Any profile fits the format 0.
+// Whether an ICC profile's colour space fits pixels of that format. Any profile fits the format 0; data that
+// is not a profile (its header's size and signature say) fits none.
 Result HostImgProfileQuery(Handle profile, PixelFormat format, bool* fits);
 
 }  // namespace zv

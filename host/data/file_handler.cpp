@@ -7,17 +7,24 @@
 
 #include "frame/dispatch.h"
 #include "frame/host/data.h"
+#include "host/client.h"
 #include "host/components/built_in.h"
 #include "host/test_controls.h"
 
-namespace zv::host {
+namespace zv {
+
+Result HostResultOfSystemError(int number) {
+    if (OneOf(number, ENOENT, ENOTDIR)) return kFileNotFound;
+    if (OneOf(number, EACCES, EPERM, EROFS)) return kNoPermission;
+    if (OneOf(number, ENOSPC, EDQUOT, EFBIG)) return kDiskFull;
+    return number == EISDIR ? kNotAFile : kIOFailed;
+}
+
+namespace host {
 namespace {
 
 Result LastSystemError() {
-    if (OneOf(errno, ENOENT, ENOTDIR)) return kFileNotFound;
-    if (OneOf(errno, EACCES, EPERM, EROFS)) return kNoPermission;
-    if (OneOf(errno, ENOSPC, EDQUOT, EFBIG)) return kDiskFull;
-    return errno == EISDIR ? kNotAFile : kIOFailed;
+    return HostResultOfSystemError(errno);
 }
 
 class Descriptor {
@@ -136,4 +143,5 @@ Result DispatchFileHandler(const ComponentCallRecord* record, void* storage) {
     return Table::Dispatch(record, storage);
 }
 
-}  // namespace zv::host
+}  // namespace host
+}  // namespace zv

@@ -62,10 +62,9 @@ void FinishOutput(j_compress_ptr state) {
     destination.Pass(kOutputPiece - destination.free_in_buffer);
 }
 
-// 0..1024 to libjpeg's 1..100.
+// 0..1024 to libjpeg's 1..100, so that a default export is what other programs write by default.
 int LibraryQuality(uint32_t quality) {
-    return static_cast<int>(
-        std::clamp<uint32_t>((std::min(quality, kLosslessQuality) * 100 + 512) / 1024, 1, 100));
+    return static_cast<int>(ScaleOfQuality(quality));
 }
 
 Result CodecInfo(JPEGCompressor&, CodecInfoRecord& info) {

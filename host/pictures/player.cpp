@@ -124,15 +124,41 @@ private:
             return kBadImageData;
         const Bytes data = image.Take(desc->dataSize);
 
-        const HostMatrix placed = Affine::From(matrix).Then(canvas_.Placement()).ToMatrix();
-        return HostImgDecompressEx({.desc = desc,
-                                    .data = data,
-                                    .destination = &port_->pixMap,
-                                    .sourceRect = &source,
-                                    .matrix = &placed,
-                                    .mode = mode,
-                                    .mask = mask,
-                                    .accuracy = accuracy});
+        const Affine placement = Affine::From(matrix).Then(canvas_.Placement());
+        const HostMatrix placed = placement.ToMatrix();
+        const DecompressRequest request{.desc = desc,
+                                        .data = data,
+                                        .destination = &port_->pixMap,
+                                        .sourceRect = &source,
+                                        .matrix = &placed,
+                                        .mode = mode,
+                                        .mask = mask,
+                                        .accuracy = accuracy};
+        if (IsBlend(mode) || OneOf(mode, GraphicsMode::kSourceCopy, GraphicsMode::kCopy))
+            return HostImgDecompressEx(request);
+        return DrawImageInMode(request, placement, uint16_t(mode));
+    }
+
+    // An image in a mode that combines it with what is there is decompressed where it can be seen, and that
+    // is painted in the mode. Only an upright image covers all of its rectangle.
+    Result DrawImageInMode(DecompressRequest request, const Affine& placement, uint16_t storedMode) {
+        const std::optional<Transfer> mode = TransferOf(storedMode);
+        if (!mode || !placement.IsUpright()) return kUnsupportedFeature;
+        HostRect bounds = request.sourceRect->Intersection(request.desc->Bounds());
+        placement.TransformRect(&bounds);
+        const HostRect visible = bounds.Intersection(canvas_.Visible());
+        if (visible.IsEmpty()) return kOk;
+        OwnedRegion area;
+        TRY(HostDrawRectRegion(visible, area.Out()));
+        TRY(IntersectRegion(area, request.mask));
+        OwnedOffscreen placed;
+        TRY(HostImgNewOffscreen(placed.Out(), 32, visible));
+        request.destination = &placed->pixMap;
+        request.mode = GraphicsMode::kCopy;
+        request.mask = nullptr;
+        TRY(HostImgDecompressEx(request));
+        const Ink ink{.source = {.pixels = &placed->pixMap}, .mode = *mode, .colors = state_.colors};
+        return canvas_.Draw(kCompressedImage, area, ink);
     }
 
     // Copies that neither colour their pixels nor combine them with what is there go through the host's

@@ -111,10 +111,12 @@ void StoreRow(const Layout& layout, Bytes stored, uint8_t* row) {
     }
 }
 
-// The rows that the layout describes, into an offscreen of its bounds. Nothing packs better than 128 to 1.
+// The rows that the layout describes, into an offscreen of its bounds. Rows that are not packed are all
+// there; nothing packs better than 128 to 1.
 Result ReadRows(ByteReader& reader, const Layout& layout, OwnedOffscreen* out) {
     const size_t rowSize = StoredRowSize(layout);
-    if (rowSize * layout.bounds.Height() / 128 > reader.Remaining()) return kBadImageData;
+    const bool isPacked = !OneOf(layout.packing, Packing::kNone, Packing::kThreeBytes);
+    if (rowSize * layout.bounds.Height() / (isPacked ? 128 : 1) > reader.Remaining()) return kBadImageData;
     HostArray<uint8_t> stored;
     TRY(stored.Allocate(rowSize));
     TRY(HostImgNewOffscreen(out->Out(), layout.pixelSize, layout.bounds, layout.table));

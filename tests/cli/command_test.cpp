@@ -1,5 +1,12 @@
 #include "tests/support/command.h"
 
+#include <fstream>
+
+#include <sys/stat.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include "tests/support/file_builder.h"
 #include "tests/support/oracles.h"
 
 namespace zv::test {
@@ -54,6 +61,209 @@ TEST_F(Command, AFailureNamesTheFileAndHarmsNone) {
     }
     EXPECT_EQ(TextOf(Get("out.png")), "old");
     EXPECT_THAT(Files(), ElementsAre("cut.jpg", "in.jpg", "out.png", "words.jpg"));
+}
+
+TEST_F(Command, WritesThroughALinkAndKeepsTheOldFilesPermissions) {
+    std::filesystem::create_directory(TempPath("real"));
+    Put("real/out.png", BytesOf("old"));
+    chmod(TempPath("real/out.png").c_str(), 0640);
+    std::filesystem::create_symlink("real/out.png", TempPath("link.png"));
+    ASSERT_EQ(Run("convert in.jpg link.png").status, 0);
+
+    EXPECT_TRUE(std::filesystem::is_symlink(TempPath("link.png")));
+    EXPECT_TRUE(SameImage(ReadPNG(Get("real/out.png")), ReadJPEG(jpeg)));
+    EXPECT_EQ(std::filesystem::status(TempPath("real/out.png")).permissions(), std::filesystem::perms(0640));
+    EXPECT_THAT(Files(), ElementsAre("in.jpg", "link.png", "real"));
+}
+
+// As a user who may not write the file: the command runs as nobody when the tests run as root.
+TEST_F(Command, RefusesToReplaceAFileThatTheUserMayNotWrite) {
+    Put("out.png", BytesOf("old"));
+    chmod(TempPath("out.png").c_str(), 0444);
+    chmod(TempPath("").c_str(), 0777);
+    chmod(TempPath("in.jpg").c_str(), 0644);
+    const std::string asUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const Outcome outcome = Run("convert in.jpg out.png", asUser);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.errors, "zvimage: out.png: permission denied (-30012)\n");
+    EXPECT_EQ(TextOf(Get("out.png")), "old");
+    EXPECT_THAT(Files(), ElementsAre("in.jpg", "out.png"));
+}
+
+TEST_F(Command, OneCauseHasOneWordingOnEitherSide) {
+    EXPECT_EQ(Run("convert absent.jpg out.png").errors,
+              "zvimage: absent.jpg: no such file or folder (-43)\n");
+    EXPECT_EQ(Run("convert in.jpg absent/out.png").errors,
+              "zvimage: absent/out.png: no such file or folder (-43)\n");
+}
+
+// --quality N gives the tables that libjpeg gives for quality N, and the levels have their places on that
+// scale.
+TEST_F(Command, TakesTheQualityAsJPEGProgramsDo) {
+    for (const auto& [option, quality] :
+         std::initializer_list<std::pair<const char*, int>>{{"", 75},
+                                                            {"--quality 90", 90},
+                                                            {"--quality 40", 40},
+                                                            {"--quality 1", 1},
+                                                            {"--quality 100", 100},
+                                                            {"--quality 0", 1},
+                                                            {"--quality low", 38},
+                                                            {"--quality normal", 75},
+                                                            {"--quality high", 90},
+                                                            {"--quality max", 100}}) {
+        ASSERT_EQ(Run(std::string("convert in.jpg out.jpg ") + option).status, 0) << option;
+        EXPECT_EQ(JPEGQualityOf(Get("out.jpg")), quality) << option;
+    }
+    for (const char* value : {"101", "-1", "9x", "best", ""}) {
+        EXPECT_EQ(Run(std::string("convert in.jpg other.jpg --quality '") + value + "'").status, 2) << value;
+    }
+    EXPECT_THAT(Run("convert --help").output,
+                testing::ContainsRegex("low 256, normal 512 \\(75 here\\), high 768 \\(90\\), max 1023 "
+                                       "\\(100\\), lossless[ \n]+1024"));
+}
+
+TEST_F(Command, EmbedsOnlyAnICCProfile) {
+    Put("profile.icc", MakeProfile(500));
+    ASSERT_EQ(Run("convert in.jpg out.png --profile profile.icc").status, 0);
+    EXPECT_NE(TextOf(Get("out.png")).find("iCCP"), std::string::npos);
+
+    Put("other.tif", FileBuilder().Text("MM").U16(42).U32(8).Append(Data(500)).Build());
+    const Outcome outcome = Run("convert in.jpg other.png --profile other.tif");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.errors, "zvimage: other.tif: not an ICC profile (-50)\n");
+    EXPECT_FALSE(std::filesystem::exists(TempPath("other.png")));
+}
+
+TEST_F(Command, SaysWhenATargetSizeCannotBeReached) {
+    Outcome outcome = Run("convert in.jpg out.jpg --target-size 100");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.errors,
+              "zvimage: warning: out.jpg: no quality makes it as small as 100 bytes; the "
+              "smallest has " +
+                  std::to_string(Get("out.jpg").size()) + " bytes\n");
+    outcome = Run("convert in.jpg out.jpg --target-size 100000");
+    EXPECT_EQ(outcome.errors, "");
+}
+
+// A 16-bit RGB TIFF of libtiff's, with its samples as they are stored.
+Data SixteenBitTIFF(const std::string& path, int width, int height) {
+    Data samples = RandomBytes(size_t{6} * width * height, 7);
+    TIFF* tiff = TIFFOpen(path.c_str(), "wb");
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+    for (int y = 0; y < height; ++y) {
+        Data row(samples.begin() + 6 * width * y, samples.begin() + 6 * width * (y + 1));
+        for (size_t i = 0; i < row.size(); i += 2)
+            std::swap(row[i], row[i + 1]);  // as the machine holds them
+        TIFFWriteScanline(tiff, row.data(), y);
+    }
+    TIFFClose(tiff);
+    return samples;
+}
+
+Data SixteenBitSamplesOfTIFF(const std::string& path) {
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    uint32_t width = 0, height = 0;
+    uint16_t bits = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    Data samples;
+    if (bits == 16) {
+        Data row(TIFFScanlineSize(tiff));
+        for (uint32_t y = 0; y < height; ++y) {
+            TIFFReadScanline(tiff, row.data(), y);
+            for (size_t i = 0; i < row.size(); i += 2) samples.insert(samples.end(), {row[i + 1], row[i]});
+        }
+    }
+    TIFFClose(tiff);
+    return samples;
+}
+
+TEST_F(Command, KeepsSixteenBitSamplesWhereTheOutputTakesThem) {
+    const Data samples = SixteenBitTIFF(TempPath("in.tif"), 9, 7);
+    ASSERT_EQ(Run("convert in.tif out.png").status, 0);
+    Data got;
+    ReadPNG(Get("out.png"), &got);
+    EXPECT_EQ(got, samples);
+    ASSERT_EQ(Run("convert in.tif out.tif").status, 0);
+    EXPECT_EQ(SixteenBitSamplesOfTIFF(TempPath("out.tif")), samples);
+
+    // Fewer when asked; and data that passes through stays as it was.
+    ASSERT_EQ(Run("convert in.tif eight.png --depth 24").status, 0);
+    ReadPNG(Get("eight.png"), &got);
+    EXPECT_EQ(got.size(), samples.size() / 2);
+    ASSERT_EQ(Run("convert in.tif out.zvif --codec png --keep-compressed").status, 0);
+    EXPECT_THAT(Run("info out.zvif").output, testing::StartsWith("codec: tiff\n"));
+    ASSERT_EQ(Run("convert in.tif out.zvif --codec png --recompress").status, 0);
+    EXPECT_THAT(Run("info out.zvif").output, testing::StartsWith("codec: png\n"));
+}
+
+TEST_F(Command, NamesTheSubcommandThatReadsAFile) {
+    Put("in.pct", Data(600));
+    Outcome outcome = Run("convert in.pct out.png");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.errors, "zvimage: in.pct: a picture, which zvimage frame reads (-8961)\n");
+    outcome = Run("frame in.jpg out.bmp");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_THAT(
+        outcome.errors,
+        testing::MatchesRegex("zvimage: in.jpg: an image, which zvimage convert reads \\(-[0-9]+\\)\n"));
+    Put("words.txt", BytesOf("no image here"));
+    EXPECT_THAT(Run("convert words.txt out.png").errors, HasSubstr("a text file, which zvimage text reads"));
+}
+
+TEST_F(Command, TheHelpListsTheExtensions) {
+    const std::string help = Run("--help").output;
+    EXPECT_THAT(help, testing::ContainsRegex("convert reads [^\n]*\\.tif[^\n]*\\.pcd\n"));
+    EXPECT_THAT(help,
+                HasSubstr("convert writes .bmp .pntg .jpg .jpeg .psd .pct .pict .png .sgi .tga .zvif .jp2 "
+                          ".tif .tiff\n"));
+    EXPECT_THAT(help, HasSubstr("frame reads    .pct .pict"));
+}
+
+// The stage and the time so far on one line, also while a codec tells no fraction (PNG), and to the end where
+// it tells one (JPEG); the line is cleared when the work is done.
+TEST_F(Command, ShowsProgressOnATerminal) {
+    Put("big.jpg", WriteJPEG(ImageOf(NoiseOffscreen(32, 3000, 2000)->pixMap)));
+    Outcome outcome = RunOnTerminal("convert big.jpg big.png");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_THAT(outcome.errors, testing::ContainsRegex("\rWriting, [0-9]+\\.[0-9] s\033\\[K"));
+    EXPECT_THAT(outcome.errors, testing::EndsWith("\r\033[K"));
+    outcome = RunOnTerminal("convert big.jpg other.jpg --scale 2");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_THAT(outcome.errors, testing::ContainsRegex("\rWriting: 100%, [0-9]+\\.[0-9] s\033\\[K"));
+    EXPECT_EQ(Run("convert big.jpg third.jpg").errors, "");
+}
+
+// As a fresh checkout has it: on a file that the project ships, into a folder that it ships and git ignores.
+TEST_F(Command, TheReadmesFirstCommandRunsAsWritten) {
+    const std::filesystem::path root = ZV_SOURCE_PATH;
+    std::ifstream readme(root / "README.md");
+    std::string line;
+    while (std::getline(readme, line) && !line.starts_with("    scripts/run ")) {
+    }
+    std::istringstream words(line.substr(line.find("run ") + 4, line.find('#') - line.find("run ") - 4));
+    std::vector<std::string> arguments{std::istream_iterator<std::string>(words), {}};
+    ASSERT_THAT(arguments, testing::SizeIs(3));
+    const std::filesystem::path input = arguments[1], output = arguments[2];
+    ASSERT_TRUE(std::filesystem::is_regular_file(root / input)) << input;
+    ASSERT_TRUE(std::filesystem::is_regular_file(root / output.parent_path() / ".gitignore")) << output;
+    for (const std::filesystem::path& shipped : {input, output.parent_path() / ".gitignore"}) {
+        std::filesystem::create_directories(TempPath(shipped.parent_path()));
+        std::filesystem::copy_file(root / shipped, TempPath(shipped));
+    }
+    ASSERT_EQ(Run(arguments[0] + " " + input.string() + " " + output.string()).status, 0);
+    EXPECT_EQ(ReadPNG(Get(output)).width, 64);
+    const std::string ignored = "git -C '" + root.string() + "' check-ignore -q '" + output.string() + "'";
+    if (std::system(("git -C '" + root.string() + "' rev-parse 2>/dev/null").c_str()) == 0) {
+        EXPECT_EQ(std::system(ignored.c_str()), 0) << output;
+    }
 }
 
 // A pack with a grey Base/16 image, known by its extension in any case.

@@ -93,6 +93,54 @@ TEST_F(Imaging, ReadsJPEGFilesAndReportsOneThatIsCutShort) {
     }
 }
 
+// The levels land where JPEG programs have them, and a number on their scale comes back whole.
+TEST_F(Imaging, TheJPEGCompressorTakesQualitiesAsJPEGProgramsDo) {
+    for (uint32_t scale = 0; scale <= 100; ++scale)
+        EXPECT_EQ(ScaleOfQuality(QualityOfScale(scale)), std::max(scale, 1u)) << scale;
+    const OwnedOffscreen source = NoiseOffscreen(32, 40, 24);
+    for (const auto& [quality, scale] :
+         std::initializer_list<std::pair<uint32_t, int>>{{0, 1},
+                                                         {256, 38},
+                                                         {kNormalQuality, 75},
+                                                         {640, 83},
+                                                         {kHighQuality, 90},
+                                                         {kMaxQuality, 100},
+                                                         {kLosslessQuality, 100}}) {
+        const CompressRequest request{.source = &source->pixMap,
+                                      .sourceRect = source->portRect,
+                                      .quality = quality,
+                                      .codecType = "jpeg"_cc};
+        uint32_t size = 0;
+        ASSERT_OK(HostImgMaxCompressedSize(request, &size));
+        Data file(size);
+        const OwnedDesc desc = NewDesc({});
+        ASSERT_OK(HostImgCompressEx(request, desc, file));
+        EXPECT_EQ(JPEGQualityOf(Bytes(file).first(desc->dataSize)), scale) << quality;
+    }
+}
+
+TEST_F(Imaging, AProfileIsKnownByItsHeader) {
+    const Data profile = MakeProfile(300);
+    Data longer = profile;
+    longer.resize(400);
+    Data wrongSignature = profile;
+    wrongSignature[36] = 'b';
+    Data tooLong = profile;
+    tooLong[2] = 2;
+    Data tiff = FileBuilder().Text("MM").U16(42).U32(8).Build();
+    tiff.resize(300);
+    for (const auto& [data, isProfile] : {std::pair{profile, true},
+                                          {longer, true},
+                                          {wrongSignature, false},
+                                          {tooLong, false},
+                                          {tiff, false},
+                                          {Data(40), false}}) {
+        bool fits = !isProfile;
+        ASSERT_OK(HostImgProfileQuery(HandleOf(data), 0, &fits));
+        EXPECT_EQ(fits, isProfile) << data.size() << " bytes";
+    }
+}
+
 TEST_F(Imaging, PlaysPackedPixelsThroughAClipAndRefusesWhatItCannotDraw) {
     const HostRect frame = HostRect::OfSize(8, 2);
     FileBuilder picture;

@@ -144,6 +144,9 @@ const Case kCases[] = {
     {"FrameRegion",
      [](auto& p) { LShapedRegion(p.Op(0x80)); },
      {"###...", "#.#...", "#.#...", "#.####", "#....#", "######"}},
+    {"FrameRegionWithAWidePen",
+     [](auto& p) { LShapedRegion(p.Op(0x07).Point(2, 1).Op(0x80)); },
+     {"###...", "###...", "###...", "######", "##..##", "######"}},
     {"InvertRect",
      [](auto& p) { p.Op(0x31).Rect(Rect(0, 0, 2, 2)).Op(0x33).Rect(Rect(0, 1, 2, 3)); },
      {"#.#.", "#.#."}},
@@ -297,6 +300,37 @@ TEST_F(PictureDrawing, DrawsNothingOutsideTheDestination) {
     ASSERT_OK(HostDrawEraseRect(target->portRect));
     ASSERT_OK(HostDrawPlayPicture(HandleOf(picture.Build()), Rect(0, 1, 1, 5)));
     EXPECT_EQ(ImageOf(target->pixMap), GridImage({".####."}));
+}
+
+// A white pixel and a black one, as a Targa image in opcode 0x8200, drawn in the mode over red.
+Image ImageInMode(uint16_t mode) {
+    const OwnedOffscreen source = OffscreenOf(GridImage({".#"}));
+    const CompressRequest request{
+        .source = &source->pixMap, .sourceRect = source->portRect, .depth = 32, .codecType = "tga "_cc};
+    uint32_t size = 0;
+    Must(HostImgMaxCompressedSize(request, &size));
+    Data data(size);
+    const OwnedDesc desc = NewDesc({});
+    Must(HostImgCompressEx(request, desc, data));
+    data.resize(desc->dataSize);
+    Must(HostUtilDescToBigEndian(desc));
+    const Data stored = DataOf(desc.Get());
+
+    PictureBuilder picture(HostRect::OfSize(2, 1));
+    picture.Op(0x1B).RGB(kFull, 0, 0).Op(0x32).Rect(Rect(0, 0, 1, 2)).Op(0x1B).RGB(kFull, kFull, kFull);
+    picture.Op(0x8200).U32(uint32_t(68 + stored.size() + data.size())).U16(0);
+    for (const uint32_t value : {kFixedOne, 0, 0, 0, kFixedOne, 0, 0, 0, kFractOne}) picture.U32(value);
+    picture.U32(0).Rect({}).U16(mode).Rect(Rect(0, 0, 1, 2)).U32(0).U32(0).Append(stored).Append(data);
+    Image drawn;
+    Must(Played(picture.Build(), 2, 1, &drawn));
+    return drawn;
+}
+
+TEST_F(PictureDrawing, CompressedImagesAreDrawnInTheirMode) {
+    EXPECT_EQ(ImageInMode(0), GridImage({".#"}));
+    EXPECT_EQ(ImageInMode(36), GridImage({"r#"}));
+    EXPECT_EQ(ImageInMode(1), GridImage({"r#"}));
+    EXPECT_EQ(ImageInMode(2), GridImage({"rc"}));
 }
 
 TEST_F(PictureDrawing, DrawsIntoIndexedPixels) {

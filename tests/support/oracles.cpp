@@ -113,4 +113,33 @@ Image ReadJPEG(Bytes file) {
     return FromARGBBytes(bytes, width, height);
 }
 
+int JPEGQualityOf(Bytes file) {
+    jpeg_error_mgr errors;
+    jpeg_decompress_struct read{};
+    read.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&read);
+    jpeg_mem_src(&read, file.data(), file.size());
+    jpeg_read_header(&read, TRUE);
+    jpeg_compress_struct write{};
+    write.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&write);
+    write.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&write);
+
+    int found = 0;
+    for (int quality = 1; quality <= 100 && found == 0; ++quality) {
+        jpeg_set_quality(&write, quality, TRUE);
+        bool isSame = true;
+        for (int table = 0; table < 2 && isSame; ++table) {
+            const JQUANT_TBL* got = read.quant_tbl_ptrs[table];
+            if (!got) continue;
+            isSame = std::ranges::equal(got->quantval, write.quant_tbl_ptrs[table]->quantval);
+        }
+        if (isSame) found = quality;
+    }
+    jpeg_destroy_compress(&write);
+    jpeg_destroy_decompress(&read);
+    return found;
+}
+
 }  // namespace zv::test

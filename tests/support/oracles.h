@@ -22,4 +22,7 @@ inline Data WriteJPEG(const Image& image, bool isGrey = false) {
 }
 Image ReadJPEG(Bytes file);
 
+// The quality from 1 to 100 whose tables libjpeg would have used for the file; 0 when none has them.
+int JPEGQualityOf(Bytes file);
+
 }  // namespace zv::test

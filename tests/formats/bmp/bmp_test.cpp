@@ -84,6 +84,17 @@ TEST_F(BMP, EveryDepthReadsBack) {
     }
 }
 
+// Left automatic, a depth that BMP lacks becomes the nearest one above it.
+TEST_F(BMP, AnAutomaticDepthBecomesOneThatBMPHolds) {
+    for (const auto& [depth, bits] : {std::pair{16, 24}, {2, 4}, {34, 4}, {kRGB48, 24}, {kGrey16, 8}}) {
+        const OwnedOffscreen source = NoiseOffscreen(depth, 7, 3);
+        ASSERT_OK(Call(writer, exporter::SetPixelDepth, 0));
+        const BMPFile bmp = ReadBMP(Exported(writer, source));
+        EXPECT_EQ(bmp.bits, bits) << "depth " << depth;
+        EXPECT_TRUE(SameImage(bmp.image, Opaque(ImageOf(source->pixMap)))) << "depth " << depth;
+    }
+}
+
 TEST_F(BMP, WithoutHeadersTheCompressorWritesPaddedRowsBottomUp) {
     const OwnedOffscreen source = NoiseOffscreen(32, 3, 2);
     OwnedDesc desc;

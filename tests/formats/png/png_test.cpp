@@ -91,6 +91,28 @@ TEST_F(PNG, WritesItsChunksInOrder) {
     EXPECT_EQ(chunks[7].data.size(), 8192u);
 }
 
+// One compressor instance, as a client may keep it: each image says how many of its bits are significant.
+TEST_F(PNG, EachImageDecidesItsSignificantBits) {
+    const auto compressed = [&](PixelFormat format) {
+        const OwnedOffscreen source = NoiseOffscreen(format, 5, 3);
+        const CompressRequest request{.source = &source->pixMap,
+                                      .sourceRect = source->portRect,
+                                      .depth = 24,
+                                      .codecType = "png "_cc,
+                                      .codec = compressor};
+        uint32_t size = 0;
+        Must(HostImgMaxCompressedSize(request, &size));
+        Data file(size);
+        const OwnedDesc desc = NewDesc({});
+        Must(HostImgCompressEx(request, desc, file));
+        file.resize(desc->dataSize);
+        return ChunkTypes(file);
+    };
+    EXPECT_EQ(compressed(16), "IHDR gAMA sBIT pHYs tEXt tIME IDAT IEND ");
+    EXPECT_EQ(compressed(32), "IHDR gAMA pHYs tEXt tIME IDAT IEND ");
+    EXPECT_EQ(compressed(kLittle565), "IHDR gAMA sBIT pHYs tEXt tIME IDAT IEND ");
+}
+
 TEST_F(PNG, NamesTheProfileByItsDescription) {
     FileBuilder profile;
     profile.Append(Bytes(MakeProfile(132)).first(128)).U32(1).Text("desc").U32(144).U32(0);
