@@ -282,7 +282,7 @@ Result HostDrawEraseRect(const HostRect& rect) {
     const Port port = HostDrawGetPort();
     if (!port) return kBadParameter;
     if (const DrawingProcs* procs = host::pict::ProcsFor(port->pixMap))
-        return procs->shape(host::pict::kEraseRect, rect);
+        return procs->shape(host::pict::kEraseRect, rect, nullptr);
     return host::EraseInto(port->pixMap, rect);
 }
 

@@ -7,6 +7,7 @@
 #include "frame/host/movies.h"
 #include "frame/settings.h"
 #include "tests/support/images.h"
+#include "tests/support/picture_builder.h"
 
 namespace zv::test {
 namespace {
@@ -184,6 +185,38 @@ TEST_F(Pictures, PixelsAreDrawnAndCompressedAtTheirDepth) {
     OwnedHandle frame;
     ASSERT_OK(HostTrackGetPict(track, 50, frame.Out()));
     EXPECT_EQ(PlayedImage(frame, pixels->portRect), ImageOf(pixels->pixMap));
+}
+
+// Lines and shapes in black and white fit 1 bit; in colour they take 32.
+TEST_F(Pictures, ShapesAreDrawnAtTheDepthThatTheirColoursNeed) {
+    PictureBuilder monochrome(HostRect::OfSize(9, 5));
+    monochrome.Op(0x20)
+        .Point(0, 0)
+        .Point(8, 4)
+        .Op(0x0A)
+        .U32(0xAA55AA55)
+        .U32(0xAA55AA55)
+        .Op(0x34)
+        .Rect(HostRect::Of(1, 1, 4, 6));
+    for (const auto& [picture, depth] :
+         {std::pair{monochrome.Build(), 1}, std::pair{PictureOfEveryShape(), 32}}) {
+        const OwnedHandle handle = HandleOf(picture);
+        const Track track = Import(handle, 1);
+        OwnedDesc desc;
+        const Data data = SampleAt(track, HostTrackDuration(track) - 1, desc);
+        EXPECT_EQ(desc->codecType, "raw "_cc);
+        EXPECT_EQ(desc->depth, depth);
+        Image drawn;
+        ASSERT_OK(Decompress(desc, data, &drawn));
+        const HostRect frame = HostRect::OfSize(desc->width, desc->height);
+        OwnedOffscreen white = NewOffscreen(32, frame.Width(), frame.Height());
+        {
+            const PortScope scope(white);
+            ASSERT_OK(HostDrawEraseRect(frame));
+            ASSERT_OK(HostDrawPlayPicture(handle, frame));
+        }
+        EXPECT_EQ(drawn, ImageOf(white->pixMap)) << depth;
+    }
 }
 
 TEST_F(Pictures, AnEmptyFrameMakesATrackOfTheDefaultSize) {
