@@ -40,9 +40,14 @@ struct Changes {
         at[count++] = position;
         return kOk;
     }
-    // The pixels from `position` on are white: a row that ends early leaves them so whatever colour was
-    // being coded.
-    Result EndWhite(uint32_t position) { return count % 2 == 1 ? Add(position) : kOk; }
+    // Ends a row at a fault; the rest of the row is white. The run being coded, of the colour after the last
+    // change, had reached `reached`: it stays as far as that when that lies within the row, and goes whole,
+    // back to the last change, when it went past the end, whose codes cannot be this row's. Only a black run
+    // needs a change to end it.
+    Result EndWhite(uint64_t reached, uint32_t width) {
+        if (count % 2 == 0) return kOk;
+        return Add(reached <= width ? static_cast<uint32_t>(reached) : at[count - 1]);
+    }
     void Close(uint32_t width) {
         for (uint32_t i = 0; i < kSentinels; ++i) at[count + i] = width;
     }
@@ -60,16 +65,9 @@ public:
     Result ReadBit(uint32_t* bit, RowEnd* end);
 
 private:
-    // T.4 cuts a run that goes past the row at its end; the strict modes refuse it.
-    Result FitRun(bool isStrict, uint32_t position, uint32_t* run) const {
-        if (*run <= width_ - position) return kOk;
-        if (isStrict) return kBadImageData;
-        *run = width_ - position;
-        return kOk;
-    }
     template <class Table>
     Result ReadCode(const Table& table, uint32_t* value, RowEnd* end);
-    Result ReadRun(bool isBlack, uint32_t* run, RowEnd* end);
+    Result ReadRun(bool isBlack, uint64_t* run, RowEnd* end);
 
     BitFeed& feed_;
     const uint32_t width_;
@@ -141,8 +139,9 @@ Result FaxRowDecoder::ReadBit(uint32_t* bit, RowEnd* end) {
     return kOk;
 }
 
-// Make-up codes, then a terminating code.
-Result FaxRowDecoder::ReadRun(bool isBlack, uint32_t* run, RowEnd* end) {
+// Make-up codes, then a terminating code. Without one, *run is what the make-up codes before the fault add up
+// to; 64 bits hold any number of them that a strip can carry.
+Result FaxRowDecoder::ReadRun(bool isBlack, uint64_t* run, RowEnd* end) {
     *run = 0;
     while (true) {
         uint32_t value = 0;
@@ -159,13 +158,14 @@ Result FaxRowDecoder::DecodeOneDimensional(Changes& row, RowEnd* end) {
     uint32_t position = 0;
     bool isBlack = false;
     while (true) {
-        uint32_t run = 0;
+        uint64_t run = 0;
         TRY(ReadRun(isBlack, &run, end));
         if (*end == RowEnd::kDataEnded) return kOk;
-        // A bad code or an end of line ends the row, white from there.
-        if (*end != RowEnd::kDone) return isStrict ? kBadImageData : row.EndWhite(position);
-        TRY(FitRun(isStrict, position, &run));
-        position += run;
+        // A bad code, an end of line or a run past the row ends the row, white from there.
+        if (*end != RowEnd::kDone || run > width_ - position) {
+            return isStrict ? kBadImageData : row.EndWhite(position + run, width_);
+        }
+        position += static_cast<uint32_t>(run);
         TRY(row.Add(position));
         isBlack = !isBlack;
         if (position == width_) return kOk;
@@ -190,7 +190,7 @@ Result FaxRowDecoder::DecodeTwoDimensional(const Changes& reference, Changes& ro
             *end = RowEnd::kEndOfBlock;
             return kOk;
         }
-        if (*end != RowEnd::kDone) return isStrict ? kBadImageData : row.EndWhite(start);
+        if (*end != RowEnd::kDone) return isStrict ? kBadImageData : row.EndWhite(start, width_);
 
         // b1 is the first change of the reference row right of a0 to the colour opposite a0's; b2 the next.
         while (int64_t(ref[j]) <= a0) ++j;
@@ -200,15 +200,16 @@ Result FaxRowDecoder::DecodeTwoDimensional(const Changes& reference, Changes& ro
         switch (mode) {
             case kPass: a0 = b2; break;
             case kHorizontal: {
-                // Two runs, a1 - a0 and a2 - a1; in T.4 one that goes past the row is cut at its end.
+                // Two runs, a1 - a0 and a2 - a1.
                 uint32_t at = start;
                 for (int i = 0; i < 2; ++i) {
-                    uint32_t run = 0;
+                    uint64_t run = 0;
                     TRY(ReadRun(isBlack != (i == 1), &run, end));
                     if (*end == RowEnd::kDataEnded) return kOk;
-                    if (*end != RowEnd::kDone) return isStrict ? kBadImageData : row.EndWhite(at);
-                    TRY(FitRun(isStrict, at, &run));
-                    at += run;
+                    if (*end != RowEnd::kDone || run > width_ - at) {
+                        return isStrict ? kBadImageData : row.EndWhite(at + run, width_);
+                    }
+                    at += static_cast<uint32_t>(run);
                     TRY(row.Add(at));
                 }
                 a0 = at;
@@ -221,8 +222,14 @@ Result FaxRowDecoder::DecodeTwoDimensional(const Changes& reference, Changes& ro
             case kVL1:
             case kVL2:
             case kVL3: {
+                // a1 lies between a0 and the row end. Before a0 the code is a bad one, and the run being
+                // coded stops at a0; past the end it is a run past it.
                 constexpr int kShift[] = {0, 0, 0, 0, 1, 2, 3, -1, -2, -3};
-                const int64_t a1 = std::clamp<int64_t>(int64_t(b1) + kShift[mode], start, width_);
+                const int64_t a1 = int64_t(b1) + kShift[mode];
+                if (a1 < start || a1 > width_) {
+                    const uint64_t reached = a1 < start ? start : static_cast<uint64_t>(a1);
+                    return isStrict ? kBadImageData : row.EndWhite(reached, width_);
+                }
                 TRY(row.Add(static_cast<uint32_t>(a1)));
                 a0 = a1;
                 isBlack = !isBlack;

@@ -453,14 +453,15 @@ Data BitsOf(std::string_view bits) {
     return bytes;
 }
 
-// A WhiteIsZero fax page of 8 pixels across; row strings are 'W' and 'B' from the left.
-TIFFBuilder Fax(uint32_t compression, uint32_t options, uint32_t rows, std::string_view bits) {
+// A WhiteIsZero fax page; row strings are 'W' and 'B' from the left.
+TIFFBuilder Fax(uint32_t compression, uint32_t options, uint32_t width, uint32_t rows,
+                std::string_view bits) {
     Data coded = BitsOf(bits);
     coded.resize(coded.size() + 4);
     const uint32_t size = static_cast<uint32_t>(coded.size());
     return Grey()
         .Pixels(std::move(coded))
-        .Short(256, 8)
+        .Short(256, width)
         .Short(257, rows)
         .Remove(258)
         .Short(259, compression)
@@ -470,23 +471,33 @@ TIFFBuilder Fax(uint32_t compression, uint32_t options, uint32_t rows, std::stri
         .Long(279, size);
 }
 
-Image FaxRows(std::vector<std::string_view> rows) {
-    return MakeImage(8, int(rows.size()),
-                     [&](int x, int y) { return rows[y][x] == 'B' ? Pixel(0, 0, 0) : Pixel(255, 255, 255); });
+// A T.4 page of as many pixels across as its rows have, its codes, and the rows that it draws.
+struct FaxCase {
+    std::string name;
+    uint32_t options;
+    std::string bits;
+    std::vector<std::string> rows;
+};
+
+void ExpectFaxRows(const FaxCase& c) {
+    SCOPED_TRACE(c.name);
+    const int width = int(c.rows[0].size());
+    const Data file = Fax(3, c.options, width, uint32_t(c.rows.size()), c.bits).Build();
+    Image drawn;
+    ASSERT_OK(Importer(kImporter, file).Draw(&drawn));
+    EXPECT_EQ(drawn, MakeImage(width, int(c.rows.size()), [&](int x, int y) {
+                  return c.rows[y][x] == 'B' ? Pixel(0, 0, 0) : Pixel(255, 255, 255);
+              }));
 }
 
 // T.4 codes used below: EOL 000000000001, white 2 0111, white 3 1000, white 8 10011, black 5 0011,
 // horizontal mode 001; nine bits 000000001 are no code of either colour.
+constexpr std::string_view kEOL = "000000000001";
+constexpr std::string_view kGoodRow = "1000 0011";  // WWWBBBBB
+
 TEST_F(TIFFReading, T4RowsEndWhiteAfterABadCode) {
-    constexpr std::string_view kEOL = "000000000001";
-    const std::string good = "1000 0011";  // WWWBBBBB
-    struct Case {
-        std::string name;
-        uint32_t options;
-        std::string bits;
-        std::vector<std::string_view> rows;
-    };
-    const Case cases[] = {
+    const std::string good(kGoodRow);
+    const FaxCase cases[] = {
         // After white 2 the black run that is due is no code: the row is white from there.
         {"one-dimensional, no code",
          0,
@@ -510,12 +521,58 @@ TEST_F(TIFFReading, T4RowsEndWhiteAfterABadCode) {
              "1" + good,
          {"WWWWWWWW", "WWWWWWWW", "WWWBBBBB"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Data file = Fax(3, c.options, uint32_t(c.rows.size()), c.bits).Build();
+    for (const FaxCase& c : cases) ExpectFaxRows(c);
+}
+
+// A run that goes past the row end, whether a run code's or a vertical mode's, goes whole with the pixels of
+// its colour before it, a pass's among them: the row is white from its last change. A run that a bad code
+// cuts short stays as far as its make-up codes took it, and a vertical position before a0 is no code. Each
+// of these rows is as libtiff draws it. More codes: white 1 000111, white 4 1011, white 5 1100, white 6 1110,
+// white 0 00110101, black 1 010, black 2 11, black 6 0010, black 8 000101, black make-up 64 0000001111;
+// pass 0001, V0 1, VR1 011, VL3 0000010.
+TEST_F(TIFFReading, T4RowsDropARunThatLeavesThem) {
+    const std::string eol(kEOL);
+    const std::string good(kGoodRow);
+    const std::string steps = eol + "1 000111 010 000111 010 1011";  // WBWBWWWW
+    const FaxCase cases[] = {
+        {"one-dimensional, a black run past the end",
+         0,
+         eol + "1000 000101" + eol + good,
+         {"WWWWWWWW", "WWWBBBBB"}},
+        {"one-dimensional, make-up codes before a bad code",
+         0,
+         eol + "0111 0000001111 000000001",
+         {"WW" + std::string(64, 'B') + "WWWWWW"}},
+        // V0 to 1, a pass to 3 in black, then a black run of 6.
+        {"two-dimensional, a horizontal run past the end after a pass",
+         1,
+         steps + eol + "0 1 0001 001 0010 0111" + eol + "1" + good,
+         {"WBWBWWWW", "WWWWWWWW", "WWWBBBBB"}},
+        {"two-dimensional, a bad code in a horizontal run after a pass",
+         1,
+         steps + eol + "0 1 0001 001 000000001" + eol + "1" + good,
+         {"WBWBWWWW", "WBBWWWWW", "WWWBBBBB"}},
+        // V0 to 6, then VR1 to 9.
+        {"two-dimensional, a vertical position past the end",
+         1,
+         eol + "1 1110 11" + eol + "0 1 011" + eol + "1" + good,
+         {"WWWWWWBB", "WWWWWWWW", "WWWBBBBB"}},
+        // V0 to 2, then VL3 to 0, and a horizontal mode after it that is not read.
+        {"two-dimensional, a vertical position before a0",
+         1,
+         eol + "1 0111 010 1100" + eol + "0 1 0000010 001 00110101 0010" + eol + "1" + good,
+         {"WWBWWWWW", "WWWWWWWW", "WWWBBBBB"}},
+    };
+    for (const FaxCase& c : cases) ExpectFaxRows(c);
+}
+
+// In T.6 a vertical position outside the row is bad data, as a horizontal run past the end is: VR1 to 9 in
+// the first row, and in the second, after VL3 and V0 gave it black from 5, VR1 to 6 and VL3 to 5.
+TEST_F(TIFFReading, T6RefusesAVerticalPositionOutsideTheRow) {
+    for (const std::string_view bits : {"011", "0000010 1 011 0000010"}) {
+        SCOPED_TRACE(bits);
         Image drawn;
-        ASSERT_OK(Importer(kImporter, file).Draw(&drawn));
-        EXPECT_EQ(drawn, FaxRows(c.rows));
+        EXPECT_EQ(Importer(kImporter, Fax(4, 0, 8, 2, bits).Build()).Draw(&drawn), kBadImageData);
     }
 }
 
