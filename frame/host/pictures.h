@@ -58,7 +58,8 @@ Result HostDrawPictureComment(int16_t kind, Handle data);
 // The picture of a file, from byte 512 on.
 Result HostImgReadPictFile(Handle fileRef, FourCC refType, Picture* out);
 
-// Draws a picture into the current port, on `destination`.
+// Draws a picture into the current port, on `destination`; into a port of indices what it draws is dithered,
+// whatever its modes.
 Result HostImgDrawPictDithered(Picture picture, const HostRect& destination);
 
 }  // namespace zv

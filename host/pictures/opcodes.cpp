@@ -17,7 +17,8 @@ struct ReservedOpcodes {
 constexpr ReservedOpcodes kReservedOpcodes[] = {
     {0x17, 0x19, 0},
     {0x24, 0x27, kLengthInWord},
-    {0x2D, 0x2F, kLengthInWord},  // line layout and glyph state, which change nothing drawn here
+    {0x2D, 0x2D, kLengthInWord},  // line layout, which changes nothing drawn here
+    {0x2F, 0x2F, kLengthInWord},
     {0x35, 0x37, 8},
     {0x3D, 0x3F, 0},
     {0x45, 0x47, 8},

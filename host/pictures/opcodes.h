@@ -44,6 +44,7 @@ enum Opcode : uint16_t {
     kVerticalText = 0x002A,
     kDiagonalText = 0x002B,
     kFontName = 0x002C,
+    kGlyphState = 0x002E,
     kFirstShape = 0x0030,  // rectangles, rounded rectangles, ovals, arcs, polygons, regions: 16 of each
     kLastShape = 0x008F,
     kBitsRect = 0x0090,

@@ -11,6 +11,7 @@
 #include "host/pictures/state_opcodes.h"
 #include "host/pictures/stored_pixels.h"
 #include "host/pictures/stored_region.h"
+#include "host/pictures/text_opcodes.h"
 
 namespace zv {
 namespace {
@@ -58,6 +59,7 @@ private:
         if (IsStateOpcode(opcode)) return ReadStateOpcode(opcode, reader_, state_, canvas_);
         if (IsLineOpcode(opcode)) return PlayLineOpcode(opcode, reader_, state_, canvas_);
         if (IsShapeOpcode(opcode)) return PlayShapeOpcode(opcode, reader_, state_, canvas_);
+        if (IsTextOpcode(opcode)) return PlayTextOpcode(opcode, reader_, state_, canvas_);
         return SkipReservedOpcode(opcode, reader_) ? kOk : kUnsupportedFeature;
     }
 

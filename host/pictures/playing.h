@@ -32,15 +32,22 @@ struct PenState {
 
 struct TextState {
     int16_t font = 0;
-    std::string fontName;  // as the picture gave it for `font`, or empty
     uint8_t face = 0;
     uint16_t mode = uint16_t(Transfer::kSourceOr);
     int16_t size = 0;  // 0: the size that a port starts with
     Fixed spaceExtra = 0;
-    int16_t characterExtra = 0;
+    int16_t characterExtra = 0;  // in 4.12
     Point ratioNumerator{1, 1};
     Point ratioDenominator{1, 1};
+    bool hasFractionalWidths = false;
     Point location;  // where the last text began, in the picture's coordinates
+
+    // The names that the picture gave its fonts, by number.
+    struct FontName {
+        int16_t font;
+        std::string name;
+    };
+    std::vector<FontName> fontNames;
 };
 
 struct PictureState {

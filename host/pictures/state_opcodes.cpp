@@ -2,6 +2,7 @@
 
 #include "host/pictures/opcodes.h"
 #include "host/pictures/stored_pixels.h"
+#include "host/pictures/text_opcodes.h"
 
 namespace zv::host::pict {
 namespace {
@@ -51,33 +52,19 @@ Result ReadPixelPattern(ByteReader& reader, Pattern* out) {
     return kOk;
 }
 
-Result ReadFontName(ByteReader& reader, TextState& text) {
-    ByteReader data(reader.Take(reader.U16()));
-    TRY(reader.Status());
-    text.font = data.I16();
-    const std::string_view name = data.CountedText();
-    TRY(data.Status());
-    text.fontName = name;
-    return kOk;
-}
-
 }  // namespace
 
 bool IsStateOpcode(uint16_t opcode) {
     return (opcode >= kBackgroundPattern && opcode <= kTextRatio) ||
            (opcode >= kBackgroundPixelPattern && opcode <= kCharacterExtra) ||
-           (opcode >= kRGBForeground && opcode <= kOperationColor) || opcode == kFontName;
+           (opcode >= kRGBForeground && opcode <= kOperationColor) || IsTextStateOpcode(opcode);
 }
 
 Result ReadStateOpcode(uint16_t opcode, ByteReader& reader, PictureState& state, Canvas& canvas) {
-    TextState& text = state.text;
+    if (IsTextStateOpcode(opcode)) return ReadTextStateOpcode(opcode, reader, state.text);
     DrawingColors& colors = state.colors;
     switch (opcode) {
         case kBackgroundPattern: state.background = Pattern(ReadBits(reader)); break;
-        case kTextFont: text.font = reader.I16(); break;
-        case kTextFace: text.face = reader.U8(); break;
-        case kTextMode: text.mode = reader.U16(); break;
-        case kSpaceExtra: text.spaceExtra = reader.I32(); break;
         case kPenSize: {
             const Point size = ReadPoint(reader);
             state.pen.size = {size.x, size.y};
@@ -92,25 +79,18 @@ Result ReadStateOpcode(uint16_t opcode, ByteReader& reader, PictureState& state,
             canvas.MoveOrigin(across, reader.I16());
             break;
         }
-        case kTextSize: text.size = reader.I16(); break;
         case kForegroundColor: colors.foreground = OldStyleColor(reader.U32()); break;
         case kBackgroundColor: colors.background = OldStyleColor(reader.U32()); break;
-        case kTextRatio:
-            text.ratioNumerator = ReadPoint(reader);
-            text.ratioDenominator = ReadPoint(reader);
-            break;
         case kBackgroundPixelPattern: return ReadPixelPattern(reader, &state.background);
         case kPenPixelPattern: return ReadPixelPattern(reader, &state.pen.pattern);
         case kFillPixelPattern: return ReadPixelPattern(reader, &state.fill);
         case kPenFraction: state.pen.fraction = reader.U16(); break;
-        case kCharacterExtra: text.characterExtra = reader.I16(); break;
         case kRGBForeground: colors.foreground = reader.RGB(); break;
         case kRGBBackground: colors.background = reader.RGB(); break;
         case kHiliteMode: state.isHiliting = true; break;
         case kHiliteColor: colors.hilite = reader.RGB(); break;
         case kDefaultHilite: colors.hilite = DrawingColors{}.hilite; break;
         case kOperationColor: colors.operation = reader.RGB(); break;
-        case kFontName: return ReadFontName(reader, text);
         default: return kUnsupportedFeature;
     }
     return reader.Status();

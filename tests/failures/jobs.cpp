@@ -440,6 +440,7 @@ const std::vector<JobRow>& JobRows() {
         ExportDescriptor(),
         ImportPicture("import PICT into a movie", PictureData),
         ImportPicture("import a picture of every shape into a movie", [] { return PictureOfEveryShape(); }),
+        ImportPicture("import a picture of text into a movie", [] { return PictureOfText(); }),
         ExportFrame("PICT"_cc),
         ExportFrame("BMPf"_cc),
     };

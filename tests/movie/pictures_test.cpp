@@ -275,6 +275,24 @@ TEST_F(Pictures, ChosenSettingsRecompressEveryPicture) {
     EXPECT_EQ(desc->depth, 32);
 }
 
+// Pixels that the picture copies plainly are still dithered into fewer colours than they have.
+TEST_F(Pictures, APictureIsDrawnDitheredIntoFewerColours) {
+    ChooseSpatialSettings(reader, movie_importer::GetSettings, movie_importer::SetSettings,
+                          {.codecType = "raw "_cc, .depth = 1});
+    const Image ramp = GreyRamp(128, 32);
+    const OwnedOffscreen pixels = OffscreenOf(ramp);
+    const Track track = Import(Record(pixels->portRect, [&](PortRecord& port) {
+        Must(HostDrawCopyPixels(pixels->pixMap, port.pixMap, pixels->portRect, pixels->portRect,
+                                GraphicsMode::kSourceCopy));
+    }));
+    OwnedDesc desc;
+    const Data data = SampleAt(track, 0, desc);
+    EXPECT_EQ(desc->depth, 1);
+    Image image;
+    ASSERT_OK(Decompress(desc, data, &image));
+    EXPECT_TRUE(SameTones(image, ramp, 16, 3));
+}
+
 // A sample description names the codec, the depth and the size of what is drawn; an import that fails leaves
 // neither a track nor the description spoilt.
 TEST_F(Pictures, ASampleDescriptionShapesTheSamples) {

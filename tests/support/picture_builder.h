@@ -1,6 +1,7 @@
 // Builds PICT data, without the 512 bytes of a file's header, opcode by opcode.
 #pragma once
 
+#include "frame/host/text.h"
 #include "tests/support/file_builder.h"
 
 namespace zv::test {
@@ -105,6 +106,22 @@ inline Data PictureOfEveryShape(int version = 2) {
         picture.Op(0x88 + verb);
     }
     return picture.Build();
+}
+
+// Runs of text in each way of placing them, with every opcode of the state that they are set in.
+inline Data PictureOfText(int version = 2) {
+    PictureBuilder picture(HostRect::OfSize(60, 40), version);
+    picture.Op(0x2C).U16(12).U16(300).U8(9).Append(BytesOf("Helvetica")).Op(0x03).U16(300).Op(0x0D).U16(14);
+    picture.Op(0x04).U8(kBold | kUnderline).Op(0x05).U16(1).Op(0x06).U32(0x18000).Op(0x16).U16(0x1000);
+    picture.Op(0x10).Point(3, 2).Point(2, 3).Op(0x2E).U16(4).U32(0x01010100);
+    picture.Op(0x28)
+        .Point(2, 20)
+        .U8(6)
+        .Append(BytesOf("Text \x8A"))
+        .Op(0x04)
+        .U8(kOutline | kShadow | kItalic);
+    picture.Op(0x29).U8(20).U8(2).Append(BytesOf("On")).Op(0x2A).U8(12).U8(1).U8('D');
+    return picture.Op(0x2B).U8(8).U8(4).U8(2).Append(BytesOf("DV")).Build();
 }
 
 }  // namespace zv::test

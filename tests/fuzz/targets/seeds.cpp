@@ -257,9 +257,10 @@ Result TrackPicture(File* out) {
 }
 
 // That picture, the PICT files that the exporters write, without the 512 bytes of the file's header, and
-// pictures of every shape.
+// pictures of every shape and of text.
 std::vector<File> Pictures() {
-    std::vector<File> seeds{test::PictureOfEveryShape(1), test::PictureOfEveryShape(2)};
+    std::vector<File> seeds{test::PictureOfEveryShape(1), test::PictureOfEveryShape(2),
+                            test::PictureOfText(1), test::PictureOfText(2)};
     if (File picture; TrackPicture(&picture) == kOk) seeds.push_back(std::move(picture));
     for (const File& file : ExportedFiles()) {
         if (file.size() > 512 + 10 &&
