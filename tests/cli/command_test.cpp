@@ -203,6 +203,24 @@ TEST_F(Command, KeepsSixteenBitSamplesWhereTheOutputTakesThem) {
     EXPECT_THAT(Run("info out.zvif").output, testing::StartsWith("codec: tiff\n"));
     ASSERT_EQ(Run("convert in.tif out.zvif --codec png --recompress").status, 0);
     EXPECT_THAT(Run("info out.zvif").output, testing::StartsWith("codec: png\n"));
+
+    // TIFF's PackBits takes 8 bits a sample: asked for, it is refused for 16 bits, and given for 8.
+    const Outcome packed = Run("convert in.tif packed.tif --compression packbits");
+    EXPECT_EQ(packed.status, 2);
+    EXPECT_THAT(packed.errors,
+                HasSubstr("--compression packbits does not apply to 16-bit samples; --depth 24 "
+                          "writes them in 8 bits"));
+    EXPECT_FALSE(std::filesystem::exists(TempPath("packed.tif")));
+    ASSERT_EQ(Run("convert in.tif packed.tif --compression packbits --depth 24").status, 0);
+    TIFF* tiff = TIFFOpen(TempPath("packed.tif").c_str(), "r");
+    ASSERT_TRUE(tiff);
+    uint16_t compression = 0;
+    uint16_t bits = 0;
+    TIFFGetField(tiff, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFClose(tiff);
+    EXPECT_EQ(compression, COMPRESSION_PACKBITS);
+    EXPECT_EQ(bits, 8);
 }
 
 // An RGBA TIFF of libtiff's with associated alpha: colours premultiplied, so none above its alpha. The
