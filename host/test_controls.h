@@ -37,6 +37,7 @@ struct TestControls {
 
     std::atomic<bool> smallestBands = false;      // decompress in the smallest bands that the codec allows
     std::atomic<bool> forcesDataLoading = false;  // hand data to decompressors through the loading procedure
+    std::atomic<bool> hidesFonts = false;         // find no face to set text in
 };
 
 TestControls& HostTestControls();

@@ -48,7 +48,7 @@ Result CaptureOther(const PixMap&, const HostRect&, const HostRect&, GraphicsMod
     return kOk;
 }
 
-Result CaptureShape(uint16_t, const HostRect&) {
+Result CaptureShape(uint16_t, const HostRect&, const ShapeDrawing*) {
     capturing->drewOther = true;
     return kOk;
 }

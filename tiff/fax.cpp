@@ -185,9 +185,10 @@ Result FaxRowDecoder::DecodeTwoDimensional(const Changes& reference, Changes& ro
         const uint32_t start = static_cast<uint32_t>(std::max<int64_t>(a0, 0));
         if (*end == RowEnd::kDataEnded) return kOk;
         // In T.6 an end of line is the end of the block, and there is no end of line to find again after a
-        // bad code. In T.4 either ends the row, white from there.
-        if (*end == RowEnd::kEndOfLine && isStrict) {
-            *end = RowEnd::kEndOfBlock;
+        // bad code. In T.4 either ends the row: after a bad code it is white from there, while at an end of
+        // line the colour of a0 goes on to the row end, as libtiff draws such a row.
+        if (*end == RowEnd::kEndOfLine) {
+            if (isStrict) *end = RowEnd::kEndOfBlock;
             return kOk;
         }
         if (*end != RowEnd::kDone) return isStrict ? kBadImageData : row.EndWhite(start, width_);

@@ -49,14 +49,15 @@ Result HostDrawEraseRect(const HostRect& rect);  // to opaque white
 
 enum class GraphicsMode : uint32_t {
     kSourceCopy = 0,
-    kCopy = 64,  // both copy, alpha included
+    kCopy = 64,  // both copy, alpha included; this one dithers into a map of indices
     kStraightAlpha = 256,
     kPremultipliedWhite = 257,
     kPremultipliedBlack = 258,
 };
 
 // Converts the depth and scales: reducing averages, enlarging is bilinear. A colour that the destination can
-// hold arrives exactly.
+// hold arrives exactly; in kCopy other colours are dithered into a map of indices, in kSourceCopy they take
+// the nearest colour.
 Result HostDrawCopyPixels(const PixMap& source, const PixMap& destination, const HostRect& from,
                           const HostRect& to, GraphicsMode mode = GraphicsMode::kCopy, Region mask = nullptr);
 

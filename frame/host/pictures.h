@@ -17,8 +17,10 @@ struct DrawingProcs {
                    Region mask) = nullptr;
     // A compressed image drawn into the port's pixel map: the request's destination.
     Result (*compressedImage)(const DecompressRequest& request) = nullptr;
-    // Drawing that is neither: erasing a rectangle is the only kind that the host draws.
-    Result (*shape)(uint16_t opcode, const HostRect& rect) = nullptr;
+    // Drawing that is neither: lines, shapes, regions and text, each with the opcode that draws it and the
+    // bounds of what it covers. `drawing` is what the host needs to draw it, which only the standard
+    // procedure reads; erasing a rectangle to white (HostDrawEraseRect) comes without one.
+    Result (*shape)(uint16_t opcode, const HostRect& bounds, const struct ShapeDrawing* drawing) = nullptr;
     Result (*comment)(int16_t kind, Bytes data) = nullptr;
     // Where the data of a picture being recorded goes, block by block; the standard one appends it to the
     // picture.
@@ -56,7 +58,8 @@ Result HostDrawPictureComment(int16_t kind, Handle data);
 // The picture of a file, from byte 512 on.
 Result HostImgReadPictFile(Handle fileRef, FourCC refType, Picture* out);
 
-// Draws a picture into the current port, on `destination`.
+// Draws a picture into the current port, on `destination`; into a port of indices what it draws is dithered,
+// whatever its modes.
 Result HostImgDrawPictDithered(Picture picture, const HostRect& destination);
 
 }  // namespace zv

@@ -14,6 +14,7 @@
 #include "host/components/built_in.h"
 #include "host/dialogs/menus.h"
 #include "host/drawing/color_table.h"
+#include "host/drawing/paint.h"
 #include "host/resources/resource_set.h"
 
 namespace zv::host {
@@ -56,7 +57,13 @@ Result MeasureImage(const DecompressRequest& request) {
     return kOk;
 }
 
-Result MeasureNothing(uint16_t, const HostRect&) {
+// A shape in black and white fits 1 bit; one in colour, 32.
+Result MeasureShape(uint16_t, const HostRect&, const ShapeDrawing* drawing) {
+    const DepthCode depth = drawing && !IsMonochrome(drawing->ink) ? 32 : 1;
+    if (depth > measuring->depth) {
+        measuring->depth = depth;
+        measuring->table.Reset();
+    }
     return kOk;
 }
 
@@ -69,7 +76,7 @@ Result MeasurePicture(Picture picture, PictureDepth* out) {
     HostDrawStandardProcs(&procs);
     procs.bits = MeasureBits;
     procs.compressedImage = MeasureImage;
-    procs.shape = MeasureNothing;
+    procs.shape = MeasureShape;
     HostDrawSetProcs(&port, &procs);
     const PortScope scope(&port);
     measuring = out;

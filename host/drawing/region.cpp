@@ -74,6 +74,42 @@ Result host::CopyRegion(Region region, Region* out) {
     return IsRegion(region) ? host::NewRegionFromRects(host::RectsOf(region), out) : kOk;
 }
 
+// Points p with p, p + 1, ..., p + reach all inside, along one axis, found by doubling the reach: each step
+// intersects what is known with itself moved on by one more than its reach.
+Result host::InsetRegion(Region region, int32_t across, int32_t down, Region* out) {
+    *out = nullptr;
+    OwnedRegion inset;
+    TRY(CopyRegion(region, inset.Out()));
+    const auto erode = [&](int32_t reach, bool isAcross) -> Result {
+        const auto moved = [&](Region what, int32_t by) -> Result {
+            pixman_region32_translate(&what->area, isAcross ? by : 0, isAcross ? 0 : by);
+            return kOk;
+        };
+        OwnedRegion power, step;  // all points of `power` have `span` more inside them
+        TRY(CopyRegion(inset, power.Out()));
+        int32_t span = 1, done = 0;
+        for (int64_t left = reach; left > 0; left >>= 1) {
+            if (left & 1) {
+                TRY(CopyRegion(power, step.Out()));
+                TRY(moved(step, -(done + 1)));
+                TRY(IntersectRegion(inset, step));
+                done += span;
+            }
+            if (left > 1) {
+                TRY(CopyRegion(power, step.Out()));
+                TRY(moved(step, -span));
+                TRY(IntersectRegion(power, step));
+                span *= 2;
+            }
+        }
+        return moved(inset, done / 2);
+    };
+    TRY(erode(2 * std::max(across, 0), true));
+    TRY(erode(2 * std::max(down, 0), false));
+    *out = inset.Release();
+    return kOk;
+}
+
 void HostDrawDisposeRegion(Region region) {
     if (IsRegion(region)) host::DeleteRecord(region);
 }

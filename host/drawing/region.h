@@ -19,7 +19,11 @@ std::vector<HostRect> RectsOf(Region region);
 // is that port's, all limit it.
 Result NewVisibleRegion(const PixMap& map, const HostRect& area, Region mask, Region* out);
 
-// The region that the rectangles cover together.
+// The region with each of its edges moved inwards: what remains of it where a rectangle reaching `across`
+// columns to either side and `down` rows up and down lies wholly inside it.
+Result InsetRegion(Region region, int32_t across, int32_t down, Region* out);
+
+// The region that the rectangles cover together; they may overlap.
 Result NewRegionFromRects(std::span<const HostRect> rects, Region* out);
 
 }  // namespace zv::host

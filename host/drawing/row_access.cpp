@@ -16,11 +16,6 @@ std::array<ARGB, 256> PaletteOf(const ColorTable& table) {
     return palette;
 }
 
-// The weights add up to 256, so a grey keeps its value.
-uint8_t Luma(ARGB color) {
-    return (77 * color.red + 150 * color.green + 29 * color.blue + 128) >> 8;
-}
-
 // Repeats the top bits below, so that full intensity stays full.
 uint8_t Widen(unsigned word, int shift, int bits) {
     const unsigned value = word >> shift & ((1 << bits) - 1);
@@ -145,6 +140,14 @@ uint8_t RowWriter::IndexOf(ARGB color) {
     const uint16_t cell = To555(color);
     if (nearest_[cell] == 0) nearest_[cell] = NearestIndex(From555(cell)) + 1;
     return nearest_[cell] - 1;
+}
+
+ARGB RowWriter::Shown(ARGB color) {
+    const uint8_t index = IndexOf(color);
+    if (!isGrey_) return palette_[index];
+    // The standard grey tables step evenly from white to black.
+    const auto level = static_cast<uint8_t>(255 - index * 255 / ((1 << map_.pixelSize) - 1));
+    return {255, level, level, level};
 }
 
 void RowWriter::Write(int x, int y, std::span<const ARGB> pixels) {

@@ -12,6 +12,11 @@ struct ARGB {
     bool operator==(const ARGB&) const = default;
 };
 
+// The weights add up to 256, so a grey keeps its value.
+inline uint8_t Luma(ARGB color) {
+    return (77 * color.red + 150 * color.green + 29 * color.blue + 128) >> 8;
+}
+
 // Whether the map is in order, and has a format that the two classes below know.
 Result CheckDrawable(const PixMap& map);
 
@@ -37,6 +42,10 @@ public:
 
     Result Prepare();
     void Write(int x, int y, std::span<const ARGB> pixels);
+    // Whether the map's indices are the standard greys; known once prepared.
+    bool ShowsGreys() const { return isGrey_; }
+    // The colour of the index that a colour would be written as, in a map with a colour table.
+    ARGB Shown(ARGB color);
 
 private:
     uint8_t IndexOf(ARGB color);

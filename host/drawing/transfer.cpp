@@ -6,6 +6,7 @@
 #include "frame/bytes/endian.h"
 #include "frame/pixel_rows.h"
 #include "host/drawing/color_table.h"
+#include "host/drawing/dither.h"
 #include "host/drawing/region.h"
 #include "host/drawing/resampler.h"
 #include "host/pictures/recorder.h"
@@ -26,13 +27,19 @@ ARGB Blend(ARGB over, ARGB under, GraphicsMode mode) {
             mix(over.green, under.green), mix(over.blue, under.blue)};
 }
 
-// Calls `draw(x, y, width)` for each row of what is visible of `area`.
+// Calls `draw(x, y, width)` for each row of what is visible of `area`: from the top down, and the pieces of
+// a row from the left, as error diffusion needs them. The rectangles of a region lie in bands of one top.
 template <class Draw>
 Result ForEachVisibleRow(const TransferTarget& target, const HostRect& area, Draw draw) {
     OwnedRegion visible;
     TRY(NewVisibleRegion(target.map, area, target.mask, visible.Out()));
-    for (const HostRect& rect : RectsOf(visible)) {
-        for (int y = rect.top; y < rect.bottom; ++y) draw(rect.left, y, size_t(rect.Width()));
+    const std::vector<HostRect> rects = RectsOf(visible);
+    for (size_t band = 0, end = 0; band < rects.size(); band = end) {
+        end = band;
+        while (end < rects.size() && rects[end].top == rects[band].top) ++end;
+        for (int y = rects[band].top; y < rects[band].bottom; ++y) {
+            for (size_t i = band; i < end; ++i) draw(rects[i].left, y, size_t(rects[i].Width()));
+        }
     }
     return kOk;
 }
@@ -41,12 +48,13 @@ Result ForEachVisibleRow(const TransferTarget& target, const HostRect& area, Dra
 class Painter {
 public:
     explicit Painter(const TransferTarget& target)
-        : target_(target), reader_(target.map, false), writer_(target.map) {}
+        : target_(target), reader_(target.map, false), writer_(target.map), ditherer_(target.map, writer_) {}
 
     Result Prepare() {
         TRY(row_.Allocate(target_.map.frameRect.Width()));
         if (IsBlend(target_.mode)) TRY(under_.Allocate(row_.size()));
-        return writer_.Prepare();
+        TRY(writer_.Prepare());
+        return dithers_ ? ditherer_.Prepare() : kOk;
     }
 
     // Room for the pixels of the next Paint.
@@ -57,6 +65,7 @@ public:
             reader_.Read(x, y, under_.Span().first(pixels.size()));
             for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = Blend(pixels[i], under_[i], target_.mode);
         }
+        if (dithers_) ditherer_.Diffuse(x, y, pixels);
         writer_.Write(x, y, pixels);
     }
 
@@ -64,6 +73,8 @@ private:
     const TransferTarget& target_;
     RowReader reader_;
     RowWriter writer_;
+    Ditherer ditherer_;
+    bool dithers_ = Dithers(target_.map, target_.mode);
     HostArray<ARGB> row_;
     HostArray<ARGB> under_;
 };
@@ -282,7 +293,7 @@ Result HostDrawEraseRect(const HostRect& rect) {
     const Port port = HostDrawGetPort();
     if (!port) return kBadParameter;
     if (const DrawingProcs* procs = host::pict::ProcsFor(port->pixMap))
-        return procs->shape(host::pict::kEraseRect, rect);
+        return procs->shape(host::pict::kEraseRect, rect, nullptr);
     return host::EraseInto(port->pixMap, rect);
 }
 

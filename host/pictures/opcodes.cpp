@@ -5,35 +5,32 @@ namespace {
 
 constexpr int kLengthInWord = -1;
 constexpr int kLengthInLong = -2;
+constexpr int kSizeInWord = -3;  // the data's size, the word that holds it included
 
-struct StateOpcodes {
+struct ReservedOpcodes {
     uint16_t first;
     uint16_t last;
     int length;
 };
 
-constexpr StateOpcodes kStateOpcodes[] = {
-    {0x00, 0x00, 0},  // no operation
-    {0x02, 0x02, 8},  // background pattern
-    {0x03, 0x03, 2},  // font
-    {0x04, 0x04, 1},  // face
-    {0x05, 0x05, 2},  // text mode
-    {0x06, 0x07, 4},  // space extra, pen size
-    {0x08, 0x08, 2},  // pen mode
-    {0x09, 0x0A, 8},  // pen and fill patterns
-    {0x0B, 0x0B, 4},  // oval size
-    {0x0D, 0x0D, 2},  // text size
-    {0x0E, 0x0F, 4},  // indexed foreground and background colours
-    {0x10, 0x10, 8},  // text ratio
-    {0x15, 0x16, 2},  // pen fraction, character extra
+// Those within the ranges of shapes take the data of their shape.
+constexpr ReservedOpcodes kReservedOpcodes[] = {
     {0x17, 0x19, 0},
-    {0x1A, 0x1B, 6},  // foreground and background colours
-    {0x1C, 0x1C, 0},  // highlight mode
-    {0x1D, 0x1D, 6},  // highlight colour
-    {0x1E, 0x1E, 0},  // default highlight
-    {0x1F, 0x1F, 6},  // operation colour
     {0x24, 0x27, kLengthInWord},
-    {0x2C, 0x2F, kLengthInWord},  // font name, line layout, glyph state
+    {0x2D, 0x2D, kLengthInWord},  // line layout, which changes nothing drawn here
+    {0x2F, 0x2F, kLengthInWord},
+    {0x35, 0x37, 8},
+    {0x3D, 0x3F, 0},
+    {0x45, 0x47, 8},
+    {0x4D, 0x4F, 0},
+    {0x55, 0x57, 8},
+    {0x5D, 0x5F, 0},
+    {0x65, 0x67, 12},
+    {0x6D, 0x6F, 4},
+    {0x75, 0x77, kSizeInWord},
+    {0x7D, 0x7F, 0},
+    {0x85, 0x87, kSizeInWord},
+    {0x8D, 0x8F, 0},
     {0x92, 0x97, kLengthInWord},
     {0x9C, 0x9F, kLengthInWord},
     {0xA0, 0xA0, 2},  // short comment
@@ -47,14 +44,19 @@ constexpr StateOpcodes kStateOpcodes[] = {
 
 }  // namespace
 
-bool SkipStateOpcode(uint16_t opcode, ByteReader& reader) {
+bool SkipReservedOpcode(uint16_t opcode, ByteReader& reader) {
     if (opcode >= 0x0100 && opcode < 0x8000) {  // the high byte counts the words
         reader.Skip(2 * (opcode >> 8));
         return true;
     }
-    for (const auto& [first, last, length] : kStateOpcodes) {
+    for (const auto& [first, last, length] : kReservedOpcodes) {
         if (opcode < first || opcode > last) continue;
-        reader.Skip(length == kLengthInWord ? reader.U16() : length == kLengthInLong ? reader.U32() : length);
+        switch (length) {
+            case kLengthInWord: reader.Skip(reader.U16()); break;
+            case kLengthInLong: reader.Skip(reader.U32()); break;
+            case kSizeInWord: reader.Skip(std::max<int>(reader.U16(), 2) - 2); break;
+            default: reader.Skip(length);
+        }
         return true;
     }
     return false;

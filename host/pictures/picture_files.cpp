@@ -1,6 +1,8 @@
 // Picture files: 512 bytes that say nothing, then the picture.
 #include "frame/host/pictures.h"
 #include "frame/owners.h"
+#include "host/drawing/dither.h"
+#include "host/pictures/recorder.h"
 
 namespace zv {
 namespace {
@@ -32,8 +34,24 @@ Result HostImgReadPictFile(Handle fileRef, FourCC refType, Picture* out) {
     return kOk;
 }
 
+// Into a port of indices the picture is drawn in full colour first, over a copy of what the port shows, so
+// that its pixels and shapes meet as they would in a deep port; the whole is then copied back with error
+// diffusion, inside the port's clip.
 Result HostImgDrawPictDithered(Picture picture, const HostRect& destination) {
-    return HostDrawPlayPicture(picture, destination);
+    const Port port = HostDrawGetPort();
+    if (!port || host::pict::ProcsFor(port->pixMap) || !host::Dithers(port->pixMap, GraphicsMode::kCopy))
+        return HostDrawPlayPicture(picture, destination);
+    const HostRect area = destination.Intersection(port->pixMap.frameRect);
+    if (area.IsEmpty()) return HostDrawPlayPicture(picture, destination);
+
+    OwnedOffscreen deep;
+    TRY(HostImgNewOffscreen(deep.Out(), 32, area));
+    TRY(HostDrawCopyPixels(port->pixMap, deep->pixMap, area, area, GraphicsMode::kSourceCopy));
+    {
+        const PortScope scope(deep);
+        TRY(HostDrawPlayPicture(picture, destination));
+    }
+    return HostDrawCopyPixels(deep->pixMap, port->pixMap, area, area, GraphicsMode::kCopy);
 }
 
 }  // namespace zv

@@ -7,6 +7,7 @@
 #include "frame/bytes/packbits.h"
 #include "frame/bytes/writer.h"
 #include "frame/pixel_rows.h"
+#include "host/drawing/paint.h"
 #include "host/drawing/transfer.h"
 #include "host/math/affine.h"
 #include "host/memory/records.h"
@@ -251,13 +252,17 @@ Result StandardCompressedImage(const DecompressRequest& request) {
     return host::DecompressInto(request);
 }
 
-Result StandardShape(uint16_t opcode, const HostRect& rect) {
+// A recording keeps only erased rectangles: of all shapes, they are the only ones that the host makes.
+Result StandardShape(uint16_t opcode, const HostRect& bounds, const ShapeDrawing* drawing) {
     const Port port = HostDrawGetPort();
     if (!port) return kBadParameter;
-    if (opcode != kEraseRect) return kUnsupportedFeature;
-    if (!port->recording) return host::EraseInto(port->pixMap, rect);
+    if (!port->recording) {
+        return drawing ? host::PaintArea(port->pixMap, drawing->area, drawing->ink)
+                       : host::EraseInto(port->pixMap, bounds);
+    }
+    if (drawing || opcode != kEraseRect) return kUnsupportedFeature;
     EmitOpcode(kEraseRect);
-    Emit(FieldWriter<8>().Rect(rect));
+    Emit(FieldWriter<8>().Rect(bounds));
     return kOk;
 }
 

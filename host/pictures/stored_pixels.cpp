@@ -111,6 +111,25 @@ void StoreRow(const Layout& layout, Bytes stored, uint8_t* row) {
     }
 }
 
+// The rows that the layout describes, into an offscreen of its bounds. Rows that are not packed are all
+// there; nothing packs better than 128 to 1.
+Result ReadRows(ByteReader& reader, const Layout& layout, OwnedOffscreen* out) {
+    const size_t rowSize = StoredRowSize(layout);
+    const bool isPacked = !OneOf(layout.packing, Packing::kNone, Packing::kThreeBytes);
+    if (rowSize * layout.bounds.Height() / (isPacked ? 128 : 1) > reader.Remaining()) return kBadImageData;
+    HostArray<uint8_t> stored;
+    TRY(stored.Allocate(rowSize));
+    TRY(HostImgNewOffscreen(out->Out(), layout.pixelSize, layout.bounds, layout.table));
+
+    const PixMap& map = (*out)->pixMap;
+    for (int y = 0; y < layout.bounds.Height(); ++y) {
+        TRY(ReadRow(reader, layout, stored.Span()));
+        StoreRow(layout, stored.Span(), RowsOf(map)[y]);
+    }
+    if (layout.components == 3) MakeOpaque(map, layout.bounds);
+    return kOk;
+}
+
 }  // namespace
 
 Result ReadPixels(uint16_t opcode, ByteReader& reader, const Affine& placement, StoredPixels* out) {
@@ -119,22 +138,17 @@ Result ReadPixels(uint16_t opcode, ByteReader& reader, const Affine& placement, 
     out->from = reader.Rect();
     out->to = reader.Rect();
     placement.TransformRect(&out->to);
-    out->mode = GraphicsMode{reader.U16()};
+    out->mode = reader.U16();
     if (opcode % 2 == 1) TRY(ReadRegion(reader, placement, out->mask.Out()));
+    return ReadRows(reader, layout, &out->pixels);
+}
 
-    // Nothing packs better than 128 to 1.
-    const size_t rowSize = StoredRowSize(layout);
-    if (rowSize * layout.bounds.Height() / 128 > reader.Remaining()) return kBadImageData;
-    HostArray<uint8_t> stored;
-    TRY(stored.Allocate(rowSize));
-    TRY(HostImgNewOffscreen(out->pixels.Out(), layout.pixelSize, layout.bounds, layout.table));
-
-    const PixMap& map = out->pixels->pixMap;
-    for (int y = 0; y < layout.bounds.Height(); ++y) {
-        TRY(ReadRow(reader, layout, stored.Span()));
-        StoreRow(layout, stored.Span(), RowsOf(map)[y]);
-    }
-    if (layout.components == 3) MakeOpaque(map, layout.bounds);
+Result ReadPatternPixels(ByteReader& reader, Port* out) {
+    Layout layout;
+    TRY(ReadLayout(kPackBitsRect, reader, &layout));
+    OwnedOffscreen pixels;
+    TRY(ReadRows(reader, layout, &pixels));
+    *out = pixels.Release();
     return kOk;
 }
 

@@ -11,10 +11,13 @@ struct StoredPixels {
     OwnedOffscreen pixels;
     HostRect from;
     HostRect to;
-    GraphicsMode mode = GraphicsMode::kSourceCopy;
+    uint16_t mode = 0;  // as the picture gives it
     OwnedRegion mask;
 };
 
 Result ReadPixels(uint16_t opcode, ByteReader& reader, const Affine& placement, StoredPixels* out);
+
+// The pixels of a colour pattern: a pixel map, its colour table and its rows, packed as PackBitsRect's.
+Result ReadPatternPixels(ByteReader& reader, Port* out);
 
 }  // namespace zv::host::pict

@@ -11,6 +11,7 @@
 #include "tests/support/flashpix_builder.h"
 #include "tests/support/oracles.h"
 #include "tests/support/pack_builder.h"
+#include "tests/support/picture_builder.h"
 
 namespace zv::test {
 
@@ -301,9 +302,9 @@ Data PictureData() {
 }
 
 // The picture movie importer makes a track of a picture; the picture that the track shows is what it made.
-JobRow ImportPicture() {
-    return {"import PICT into a movie", [] {
-                auto file = std::make_shared<Data>(PictureData());
+JobRow ImportPicture(std::string name, Data (*makePicture)()) {
+    return {std::move(name), [makePicture] {
+                auto file = std::make_shared<Data>(makePicture());
                 return Job([file](Data* made) {
                     OwnedInstance reader;
                     OwnedHandle data;
@@ -437,7 +438,9 @@ const std::vector<JobRow>& JobRows() {
         Compress("mjp2"_cc),
         ImportDescriptor(),
         ExportDescriptor(),
-        ImportPicture(),
+        ImportPicture("import PICT into a movie", PictureData),
+        ImportPicture("import a picture of every shape into a movie", [] { return PictureOfEveryShape(); }),
+        ImportPicture("import a picture of text into a movie", [] { return PictureOfText(); }),
         ExportFrame("PICT"_cc),
         ExportFrame("BMPf"_cc),
     };

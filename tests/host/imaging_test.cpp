@@ -141,7 +141,7 @@ TEST_F(Imaging, AProfileIsKnownByItsHeader) {
     }
 }
 
-TEST_F(Imaging, PlaysPackedPixelsThroughAClipAndRefusesShapes) {
+TEST_F(Imaging, PlaysPackedPixelsThroughAClipAndRefusesWhatItCannotDraw) {
     const HostRect frame = HostRect::OfSize(8, 2);
     FileBuilder picture;
     picture.U16(0).Rect(frame).U32(0x001102FF).U16(0x1A).Zeros(6).U16(0xA1).U16(1).U16(1).U16(0);
@@ -167,7 +167,7 @@ TEST_F(Imaging, PlaysPackedPixelsThroughAClipAndRefusesShapes) {
     EXPECT_OK(HostDrawPlayPicture(HandleOf(FileBuilder(picture).U16(0xFF).Build()), frame));
     EXPECT_EQ(ImageOf(target->pixMap),
               Greys(8, {16, 16, 16, 16, 16, 16, 16, 255, 16, 32, 16, 16, 16, 16, 16, 255}));
-    EXPECT_EQ(HostDrawPlayPicture(HandleOf(picture.U16(0x31).Rect(frame).U16(0xFF).Build()), frame),
+    EXPECT_EQ(HostDrawPlayPicture(HandleOf(picture.U16(0x8201).U32(0).U16(0xFF).Build()), frame),
               kUnsupportedFeature);
 }
 

@@ -7,6 +7,7 @@
 #include "frame/host/movies.h"
 #include "frame/settings.h"
 #include "tests/support/images.h"
+#include "tests/support/picture_builder.h"
 
 namespace zv::test {
 namespace {
@@ -186,6 +187,38 @@ TEST_F(Pictures, PixelsAreDrawnAndCompressedAtTheirDepth) {
     EXPECT_EQ(PlayedImage(frame, pixels->portRect), ImageOf(pixels->pixMap));
 }
 
+// Lines and shapes in black and white fit 1 bit; in colour they take 32.
+TEST_F(Pictures, ShapesAreDrawnAtTheDepthThatTheirColoursNeed) {
+    PictureBuilder monochrome(HostRect::OfSize(9, 5));
+    monochrome.Op(0x20)
+        .Point(0, 0)
+        .Point(8, 4)
+        .Op(0x0A)
+        .U32(0xAA55AA55)
+        .U32(0xAA55AA55)
+        .Op(0x34)
+        .Rect(HostRect::Of(1, 1, 4, 6));
+    for (const auto& [picture, depth] :
+         {std::pair{monochrome.Build(), 1}, std::pair{PictureOfEveryShape(), 32}}) {
+        const OwnedHandle handle = HandleOf(picture);
+        const Track track = Import(handle, 1);
+        OwnedDesc desc;
+        const Data data = SampleAt(track, HostTrackDuration(track) - 1, desc);
+        EXPECT_EQ(desc->codecType, "raw "_cc);
+        EXPECT_EQ(desc->depth, depth);
+        Image drawn;
+        ASSERT_OK(Decompress(desc, data, &drawn));
+        const HostRect frame = HostRect::OfSize(desc->width, desc->height);
+        OwnedOffscreen white = NewOffscreen(32, frame.Width(), frame.Height());
+        {
+            const PortScope scope(white);
+            ASSERT_OK(HostDrawEraseRect(frame));
+            ASSERT_OK(HostDrawPlayPicture(handle, frame));
+        }
+        EXPECT_EQ(drawn, ImageOf(white->pixMap)) << depth;
+    }
+}
+
 TEST_F(Pictures, AnEmptyFrameMakesATrackOfTheDefaultSize) {
     const OwnedHandle picture = HandleOf(Data{0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x11, 0x02, 0xFF, 0, 0xFF});
     const Track track = Import(picture);
@@ -240,6 +273,24 @@ TEST_F(Pictures, ChosenSettingsRecompressEveryPicture) {
     SampleAt(track, 0, desc);
     EXPECT_EQ(desc->codecType, "raw "_cc);
     EXPECT_EQ(desc->depth, 32);
+}
+
+// Pixels that the picture copies plainly are still dithered into fewer colours than they have.
+TEST_F(Pictures, APictureIsDrawnDitheredIntoFewerColours) {
+    ChooseSpatialSettings(reader, movie_importer::GetSettings, movie_importer::SetSettings,
+                          {.codecType = "raw "_cc, .depth = 1});
+    const Image ramp = GreyRamp(128, 32);
+    const OwnedOffscreen pixels = OffscreenOf(ramp);
+    const Track track = Import(Record(pixels->portRect, [&](PortRecord& port) {
+        Must(HostDrawCopyPixels(pixels->pixMap, port.pixMap, pixels->portRect, pixels->portRect,
+                                GraphicsMode::kSourceCopy));
+    }));
+    OwnedDesc desc;
+    const Data data = SampleAt(track, 0, desc);
+    EXPECT_EQ(desc->depth, 1);
+    Image image;
+    ASSERT_OK(Decompress(desc, data, &image));
+    EXPECT_TRUE(SameTones(image, ramp, 16, 3));
 }
 
 // A sample description names the codec, the depth and the size of what is drawn; an import that fails leaves

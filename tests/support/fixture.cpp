@@ -41,6 +41,7 @@ void ResetTestControls() {
     controls.sharedHeapLimit = kUnlimitedMemory;
     controls.smallestBands = false;
     controls.forcesDataLoading = false;
+    controls.hidesFonts = false;
 }
 
 HostTest::~HostTest() {

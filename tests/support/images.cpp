@@ -31,6 +31,34 @@ Image Gradient(int width, int height) {
     });
 }
 
+Image GreyRamp(int width, int height) {
+    return MakeImage(width, height, [&](int x, int) {
+        const uint32_t value = 255 * x / std::max(width - 1, 1);
+        return Pixel(value, value, value);
+    });
+}
+
+testing::AssertionResult SameTones(const Image& got, const Image& wanted, int block, double tolerance) {
+    if (got.width < wanted.width || got.height < wanted.height)
+        return testing::AssertionFailure() << "too small";
+    for (int top = 0; top + block <= wanted.height; top += block) {
+        for (int left = 0; left + block <= wanted.width; left += block) {
+            for (int shift = 0; shift < 24; shift += 8) {
+                double difference = 0;
+                for (int y = top; y < top + block; ++y) {
+                    for (int x = left; x < left + block; ++x)
+                        difference += uint8_t(got.At(x, y) >> shift) - uint8_t(wanted.At(x, y) >> shift);
+                }
+                difference /= block * block;
+                if (std::abs(difference) <= tolerance) continue;
+                return testing::AssertionFailure()
+                       << "the block at (" << left << ", " << top << ") is off by " << difference;
+            }
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
 testing::AssertionResult SameImage(const Image& got, const Image& wanted, int tolerance) {
     if (got.width != wanted.width || got.height != wanted.height) {
         return testing::AssertionFailure() << "the size is " << got.width << "x" << got.height << ", not "

@@ -37,8 +37,14 @@ Data RandomBytes(size_t size, uint32_t seed = 1);
 // Smooth and opaque, for lossy codecs.
 Image Gradient(int width, int height);
 
+// From black at the left to white at the right, opaque.
+Image GreyRamp(int width, int height);
+
 // No channel of any pixel differs by more than the tolerance.
 testing::AssertionResult SameImage(const Image& got, const Image& wanted, int tolerance = 0);
+// Over each square of `block` pixels of `wanted`, no channel's mean differs by more than the tolerance from
+// that of the same pixels of `got`, which may be larger.
+testing::AssertionResult SameTones(const Image& got, const Image& wanted, int block, double tolerance);
 
 OwnedOffscreen NewOffscreen(PixelFormat format, int width, int height);
 // Random pixels, with runs in every other row. Opaque at depth 24.

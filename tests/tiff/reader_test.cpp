@@ -526,10 +526,11 @@ TEST_F(TIFFReading, T4RowsEndWhiteAfterABadCode) {
 
 // A run that goes past the row end, whether a run code's or a vertical mode's, goes whole with the pixels of
 // its colour before it, a pass's among them: the row is white from its last change. A run that a bad code
-// cuts short stays as far as its make-up codes took it, and a vertical position before a0 is no code. Each
-// of these rows is as libtiff draws it. More codes: white 1 000111, white 4 1011, white 5 1100, white 6 1110,
-// white 0 00110101, black 1 010, black 2 11, black 6 0010, black 8 000101, black make-up 64 0000001111;
-// pass 0001, V0 1, VR1 011, VL3 0000010.
+// cuts short stays as far as its make-up codes took it, and a vertical position before a0 is no code. An end
+// of line where a mode is due leaves the colour of a0 to the row end. Each of these rows is as libtiff draws
+// it. More codes: white 1 000111, white 4 1011, white 5 1100, white 6 1110, white 0 00110101, black 1 010,
+// black 2 11, black 6 0010, black 8 000101, black make-up 64 0000001111; pass 0001, V0 1, VR1 011, VL3
+// 0000010.
 TEST_F(TIFFReading, T4RowsDropARunThatLeavesThem) {
     const std::string eol(kEOL);
     const std::string good(kGoodRow);
@@ -562,6 +563,16 @@ TEST_F(TIFFReading, T4RowsDropARunThatLeavesThem) {
          1,
          eol + "1 0111 010 1100" + eol + "0 1 0000010 001 00110101 0010" + eol + "1" + good,
          {"WWBWWWWW", "WWWWWWWW", "WWWBBBBB"}},
+        // An end of line where a mode is due ends the row in the colour of a0: black after V0 to 1, white
+        // after V0 to 1 and 2.
+        {"two-dimensional, an end of line after a black change",
+         1,
+         steps + eol + "0 1" + eol + "1" + good,
+         {"WBWBWWWW", "WBBBBBBB", "WWWBBBBB"}},
+        {"two-dimensional, an end of line after a white change",
+         1,
+         steps + eol + "0 1 1" + eol + "1" + good,
+         {"WBWBWWWW", "WBWWWWWW", "WWWBBBBB"}},
     };
     for (const FaxCase& c : cases) ExpectFaxRows(c);
 }

@@ -12,6 +12,7 @@
 #include "tests/support/flashpix_builder.h"
 #include "tests/support/images.h"
 #include "tests/support/pack_builder.h"
+#include "tests/support/picture_builder.h"
 
 namespace zv::fuzz {
 namespace {
@@ -255,9 +256,11 @@ Result TrackPicture(File* out) {
     return kOk;
 }
 
-// That picture, and the PICT files that the exporters write, without the 512 bytes of the file's header.
+// That picture, the PICT files that the exporters write, without the 512 bytes of the file's header, and
+// pictures of every shape and of text.
 std::vector<File> Pictures() {
-    std::vector<File> seeds;
+    std::vector<File> seeds{test::PictureOfEveryShape(1), test::PictureOfEveryShape(2),
+                            test::PictureOfText(1), test::PictureOfText(2)};
     if (File picture; TrackPicture(&picture) == kOk) seeds.push_back(std::move(picture));
     for (const File& file : ExportedFiles()) {
         if (file.size() > 512 + 10 &&
