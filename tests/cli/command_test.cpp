@@ -48,6 +48,9 @@ TEST_F(Command, WrongUsageIsStatusTwo) {
         EXPECT_NE(outcome.errors, "");
     }
     EXPECT_THAT(Files(), ElementsAre("in.jpg"));
+    EXPECT_EQ(Run("convrt in.jpg out.png").errors,
+              "zvimage: convrt: not a subcommand; give one of convert, info, text, frame, components (see "
+              "zvimage --help)\n");
 }
 
 TEST_F(Command, AFailureNamesTheFileAndHarmsNone) {
