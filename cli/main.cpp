@@ -168,6 +168,17 @@ void AddFrame(CLI::App& app, FrameOptions& options) {
         ->type_name("");
 }
 
+// A first word that names no subcommand is a misspelt one, though the parser would say that none is given.
+void CheckSubcommand(CLI::App& app, int argc, char** argv) {
+    if (argc < 2 || argv[1][0] == '-') return;
+    std::string names;
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+        if (command->get_name() == argv[1]) return;
+        names += (names.empty() ? "" : ", ") + command->get_name();
+    }
+    throw WrongUsage(std::string(argv[1]) + ": not a subcommand; give one of " + names);
+}
+
 int Complain(const std::exception& problem, int status) {
     std::fprintf(stderr, "zvimage: %s%s\n", problem.what(),
                  status == kExitUsage ? " (see zvimage --help)" : "");
@@ -190,6 +201,7 @@ int Run(int argc, char** argv) {
                PrintComponents);
 
     try {
+        CheckSubcommand(app, argc, argv);
         app.parse(argc, argv);
         return 0;
     } catch (const CLI::Success& request) {

@@ -12,8 +12,13 @@ constexpr std::chrono::milliseconds kTickTime{100};
 
 }  // namespace
 
+// The first stage is shown from the start, so that a component that reports nothing, as it reads a file
+// for a while, still leaves the time moving on.
 ProgressLine::Stage::Stage(ProgressLine& line, const char* name) : line_(line), name_(name) {
-    if (line.isTerminal_) hook_ = {Report, this};
+    if (!line.isTerminal_) return;
+    hook_ = {Report, this};
+    const std::scoped_lock lock(line.mutex_);
+    if (!line.stage_) line.stage_ = name;
 }
 
 Result ProgressLine::Stage::Report(ProgressMessage message, Fixed fraction, void* refCon) {

@@ -231,11 +231,13 @@ Result ImportPhotoShopGetImageDesc(ImportPhotoShop& self, ImageDescHandle& out) 
     ImageDesc fields = DescribeImage(kCodecType, header.columns, header.rows, 0);
     fields.codecVersion = info.layout;
     TRY(HostImgDescNew(fields, desc.Out()));
-    TRY(AddColorMode(header, self.cache->colorTable, hasAlpha, desc));
-    TRY(AddShortExtension(desc, kChannelCountExtension, header.channels));
+    // The form of 16-bit samples comes before the grey's colour space of 40: whoever reads the colour space
+    // takes the first, and with 40 first a grey image could never be drawn with its 16 bits.
     if (const std::optional<PixelFormat> format = WideFormat(header, hasAlpha)) {
         TRY(AddWordExtension(desc, kColorSpaceExtension, *format));
     }
+    TRY(AddColorMode(header, self.cache->colorTable, hasAlpha, desc));
+    TRY(AddShortExtension(desc, kChannelCountExtension, header.channels));
     if (channelList) TRY(HostImgDescAddExtension(desc, ContentsOf(channelList), kLayerChannelsExtension));
     if (!info.layer && hasAlpha && self.cache->mergedAlpha) {
         TRY(AddShortExtension(desc, kMattedExtension, 1));

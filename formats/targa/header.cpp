@@ -28,6 +28,8 @@ Result CheckHeader(const Header& header, DepthCode* depth) {
     if (!OneOf(header.pixelDepth, 8, 16, 24, 32)) return kBadParameter;
     // Grey with alpha has no form in the host.
     if (header.IsGrey() && header.pixelDepth == 16) return kBadParameter;
+    // Nor have indices of more than a byte, which would be drawn as direct colours.
+    if (header.IsColorMapped() && header.pixelDepth != 8) return kBadParameter;
     if (header.mapLength > 256) return kNotAvailable;
     const bool isGrey = header.mapLength == 0 && header.IsGrey() && header.pixelDepth == 8;
     *depth = isGrey ? 40 : header.pixelDepth;

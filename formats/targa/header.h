@@ -25,6 +25,7 @@ struct Header {
 
     bool IsRunLength() const { return imageType & 8; }
     bool IsGrey() const { return (imageType & 7) == 3; }
+    bool IsColorMapped() const { return (imageType & 7) == 1; }
     // 15-bit entries take two bytes, as 16-bit ones do.
     size_t MapEntryBytes() const { return std::max((mapEntryBits + 7) / 8, 1); }
     uint64_t MapOffset() const { return kHeaderSize + idLength; }

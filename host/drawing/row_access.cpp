@@ -178,4 +178,47 @@ void RowWriter::Write(int x, int y, std::span<const ARGB> pixels) {
     }
 }
 
+std::optional<std::array<int, 4>> WideSampleOffsets(PixelFormat format) {
+    switch (format) {
+        case kGrey16: return {{-1, 0, 0, 0}};
+        case kAlphaGrey16: return {{0, 2, 2, 2}};
+        case kRGB48: return {{-1, 0, 2, 4}};
+        case kARGB64: return {{0, 2, 4, 6}};
+        default: return {};
+    }
+}
+
+WideRowReader::WideRowReader(const PixMap& map, bool isOpaque)
+    : map_(map), offsets_(*WideSampleOffsets(map.Format())) {
+    if (isOpaque) offsets_[0] = -1;
+}
+
+void WideRowReader::Read(int x, int y, std::span<WideARGB> pixels) const {
+    const uint8_t* in = PixelAddress(map_, x, y);
+    const size_t size = map_.pixelSize / 8;
+    const auto sample = [&](const uint8_t* pixel, int c) {
+        return offsets_[c] < 0 ? uint16_t{0xFFFF} : LoadBig<uint16_t>(pixel + offsets_[c]);
+    };
+    for (WideARGB& pixel : pixels) {
+        pixel = {sample(in, 0), sample(in, 1), sample(in, 2), sample(in, 3)};
+        in += size;
+    }
+}
+
+void WriteWideRow(const PixMap& map, int x, int y, std::span<const WideARGB> pixels) {
+    const std::array<int, 4> offsets = *WideSampleOffsets(map.Format());
+    const bool isGrey = offsets[1] == offsets[3];
+    uint8_t* out = PixelAddress(map, x, y);
+    const size_t size = map.pixelSize / 8;
+    for (const WideARGB& pixel : pixels) {
+        const uint16_t grey = (77 * pixel.red + 150 * pixel.green + 29 * pixel.blue + 128) >> 8;
+        const std::array<uint16_t, 4> samples{pixel.alpha, isGrey ? grey : pixel.red, pixel.green,
+                                              isGrey ? grey : pixel.blue};
+        for (int c = 0; c < 4; ++c) {
+            if (offsets[c] >= 0) StoreBig(out + offsets[c], samples[c]);
+        }
+        out += size;
+    }
+}
+
 }  // namespace zv::host

@@ -107,31 +107,11 @@ void CopyRow(const PixMap& from, int fromX, int fromY, const PixMap& to, int x, 
     }
 }
 
-// Where alpha, red, green and blue lie in a pixel of 16-bit samples; -1 for a missing alpha.
-std::optional<std::array<int, 4>> WideSampleOffsets(PixelFormat format) {
-    switch (format) {
-        case kGrey16: return {{-1, 0, 0, 0}};
-        case kAlphaGrey16: return {{0, 2, 2, 2}};
-        case kRGB48: return {{-1, 0, 2, 4}};
-        case kARGB64: return {{0, 2, 4, 6}};
-        default: return {};
-    }
-}
-
 // Between two formats of 16-bit samples, which rows of ARGB would cut to 8.
 void ConvertWideRow(const PixMap& from, int fromX, int fromY, const PixMap& to, int x, int y, size_t width) {
-    const auto in = *WideSampleOffsets(from.Format());
-    const auto out = *WideSampleOffsets(to.Format());
-    const uint8_t* source = PixelAddress(from, fromX, fromY);
-    uint8_t* pixel = PixelAddress(to, x, y);
-    for (; width > 0; --width, source += from.pixelSize / 8, pixel += to.pixelSize / 8) {
-        std::array<uint16_t, 4> argb;
-        for (int c = 0; c < 4; ++c) argb[c] = in[c] < 0 ? 0xFFFF : LoadBig<uint16_t>(source + in[c]);
-        if (out[1] == out[3]) argb[3] = (77 * argb[1] + 150 * argb[2] + 29 * argb[3] + 128) >> 8;
-        for (int c = 0; c < 4; ++c) {
-            if (out[c] >= 0) StoreBig(pixel + out[c], argb[c]);
-        }
-    }
+    std::vector<WideARGB> row(width);
+    WideRowReader(from, false).Read(fromX, fromY, row);
+    WriteWideRow(to, x, y, row);
 }
 
 Result TransferUnscaled(const TransferSource& source, const TransferTarget& target, const HostRect& to) {
@@ -208,6 +188,18 @@ Result TransferToRect(const TransferSource& source, const TransferTarget& target
         return TransferUnscaled(source, target, to);
     }
     TRY(CheckDrawable(source.map));
+    if (WideSampleOffsets(source.map.Format()) && WideSampleOffsets(target.map.Format()) &&
+        !IsBlend(target.mode)) {
+        // Scaled in 16 bits, so that a scaled image of 16-bit samples keeps them.
+        const WideRowReader reader(source.map, source.isOpaque);
+        Resampler resampler(reader, source.rect, to);
+        std::vector<WideARGB> row;
+        return ForEachVisibleRow(target, to, [&](int x, int y, size_t width) {
+            row.resize(width);
+            resampler.Read(x, y, row);
+            WriteWideRow(target.map, x, y, row);
+        });
+    }
     const RowReader reader(source.map, source.isOpaque);
     Resampler resampler(reader, source.rect, to);
     return PaintArea(target, to, [&](int x, int y, std::span<ARGB> row) { resampler.Read(x, y, row); });

@@ -49,6 +49,9 @@ TEST_F(Command, WrongUsageIsStatusTwo) {
         EXPECT_NE(outcome.errors, "");
     }
     EXPECT_THAT(Files(), ElementsAre("in.jpg"));
+    EXPECT_EQ(Run("convrt in.jpg out.png").errors,
+              "zvimage: convrt: not a subcommand; give one of convert, info, text, frame, components (see "
+              "zvimage --help)\n");
 }
 
 TEST_F(Command, AFailureNamesTheFileAndHarmsNone) {
@@ -353,6 +356,13 @@ TEST_F(Command, ShowsProgressOnATerminal) {
     EXPECT_EQ(outcome.status, 0);
     EXPECT_THAT(outcome.errors, testing::ContainsRegex("\rWriting: 100%, [0-9]+\\.[0-9] s\033\\[K"));
     EXPECT_EQ(Run("convert big.jpg third.jpg").errors, "");
+
+    // A JP2 file whose reading takes a while and tells nothing, into a file written at once.
+    Put("noise.jpg", WriteJPEG(ImageOf(NoiseOffscreen(32, 1500, 1000)->pixMap)));
+    ASSERT_EQ(Run("convert noise.jpg noise.jp2 --quality lossless").status, 0);
+    outcome = RunOnTerminal("convert noise.jp2 noise.bmp");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_THAT(outcome.errors, testing::ContainsRegex("\rReading, [0-9]+\\.[0-9] s\033\\[K"));
 }
 
 // As a fresh checkout has it: on a file that the project ships, into a folder that it ships and git ignores.

@@ -1,4 +1,5 @@
 // Copying pixels, decompressing, JPEG input and playing pictures.
+#include "frame/pixel_rows.h"
 #include "tests/support/file_builder.h"
 #include "tests/support/oracles.h"
 
@@ -35,6 +36,37 @@ TEST_F(Imaging, AColourThatAFormatHoldsArrivesExactly) {
 TEST_F(Imaging, ReducingAveragesAndEnlargingInterpolates) {
     EXPECT_EQ(Copied(Greys(4, {0, 100, 10, 10, 200, 100, 30, 30}), Greys(2, {0, 0})), Greys(2, {100, 20}));
     EXPECT_EQ(Copied(Greys(2, {0, 200}), Greys(4, {0, 0, 0, 0})), Greys(4, {0, 50, 150, 200}));
+}
+
+// Between maps of 16-bit samples a scaled copy keeps all 16 bits, where rows of ARGB would keep the high
+// byte.
+TEST_F(Imaging, ScalingKeepsSixteenBitSamples) {
+    const auto wide = [](PixelFormat format, int width, const Data& samples) {
+        OwnedOffscreen map = NewOffscreen(format, width, 1);
+        std::ranges::copy(samples, RowsOf(map->pixMap)[0]);
+        return map;
+    };
+    const struct {
+        PixelFormat from;
+        Data samples;
+        PixelFormat to;
+        int width;
+        Data wanted;
+    } cases[] = {
+        {kRGB48,
+         {0x10, 0x00, 0x80, 0x00, 0x00, 0x01, 0x10, 0x02, 0x80, 0x04, 0x00, 0x03},
+         kRGB48,
+         1,
+         {0x10, 0x01, 0x80, 0x02, 0x00, 0x02}},
+        {kGrey16, {0x00, 0x00, 0x80, 0x00}, kGrey16, 4, {0x00, 0x00, 0x20, 0x00, 0x60, 0x00, 0x80, 0x00}},
+        {kGrey16, {0x12, 0x34, 0x12, 0x36}, kARGB64, 1, {0xFF, 0xFF, 0x12, 0x35, 0x12, 0x35, 0x12, 0x35}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        const OwnedOffscreen from = wide(c.from, 2, c.samples), to = NewOffscreen(c.to, c.width, 1);
+        ASSERT_OK(HostDrawCopyPixels(from->pixMap, to->pixMap, from->portRect, to->portRect));
+        EXPECT_EQ(RowBytesOf(to->pixMap), c.wanted);
+    }
 }
 
 TEST_F(Imaging, BlendsInThreeModes) {

@@ -316,6 +316,36 @@ TEST_F(PhotoShop_CD, SixteenBitSamplesStayWholeInAWideDestination) {
                           })));
 }
 
+// The importer's grey images, whose descriptions also carry the grey table, reach a wide destination whole.
+TEST_F(PhotoShop_CD, SixteenBitGreysStayWholeInAWideDestination) {
+    const Data grey{0x12, 0x34, 0xFF, 0x01}, alpha{0xFF, 0xFF, 0xFF, 0xFF};  // opaque: no white to take out
+    const struct {
+        uint16_t channels;
+        PixelFormat format;
+        Data wanted;
+    } cases[] = {
+        {1, kGrey16, grey},
+        {2, kAlphaGrey16, Data{0xFF, 0xFF, 0x12, 0x34, 0xFF, 0xFF, 0xFF, 0x01}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channels);
+        const Channels planes = c.channels == 1 ? Channels{{grey}} : Channels{{grey}, {alpha}};
+        const Data file =
+            PSDFile{.header = {.channels = c.channels, .rows = 1, .columns = 2, .bits = 16, .mode = 1},
+                    .layers = LayerSection({PSDLayer{}}, true),  // the alpha is merged
+                    .image = RawPlanes(planes)}
+                .Build();
+        const Importer importer(kType, file);
+        OwnedOffscreen wide;
+        ASSERT_OK(importer.Draw(wide, c.format));
+        EXPECT_EQ(RowBytesOf(wide->pixMap), c.wanted);
+        EXPECT_TRUE(SameImage(importer.Drawn(), MakeImage(2, 1, [&](int x, int) {
+                                  const uint8_t value = grey[2 * x];
+                                  return Pixel(value, value, value);
+                              })));
+    }
+}
+
 // A description that only a file of the host's own could pair with this data.
 TEST_F(PhotoShop_CD, WideGreyWithAlphaIsAlphaThenGrey) {
     OwnedDesc desc = NewDesc({.codecType = kType, .width = 2, .height = 1, .depth = 32});

@@ -117,6 +117,9 @@ TEST_F(Targa, TheImporterRefusesHeadersItCannotDescribe) {
         {{.mapType = 2}, kBadParameter},
         {{.type = 3, .depth = 16}, kBadParameter},
         {{.type = 11, .depth = 16}, kBadParameter},
+        // Indices of more than a byte have no form in the host.
+        {{.type = 1, .depth = 16, .mapType = 1, .mapLength = 4, .mapBits = 24}, kBadParameter},
+        {{.type = 9, .depth = 24, .mapType = 1, .mapLength = 4, .mapBits = 24}, kBadParameter},
         {{.width = 32768}, kBadImageData},
         {{.type = 1, .depth = 8, .mapLength = 257, .mapBits = 24}, kNotAvailable},
     };
