@@ -145,6 +145,11 @@ void ConvertFromImporter(ComponentInstance writer, const ConvertOptions& options
     Check(Call(writer, exporter::SetInputImporter, source), options.input);
     OwnedOffscreen pixels;
     if (const PixelFormat format = WideFormatToKeep(source, writer, options)) {
+        // TIFF's PackBits is written for samples of at most 8 bits; 16-bit ones would go uncompressed.
+        if (options.compression == "packbits") {
+            throw WrongUsage("--compression packbits does not apply to 16-bit samples; --depth " +
+                             std::to_string(DepthOfFormat(format)) + " writes them in 8 bits");
+        }
         pixels = DrawSource(source, format, options.input);
         Check(Call(writer, exporter::SetInputOffscreen, pixels.Get()), options.input);
         if (CallGenericCanDo(writer, exporter::SetPixelDepth.number)) {

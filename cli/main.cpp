@@ -106,8 +106,9 @@ void AddConvert(CLI::App& app, ConvertOptions& options) {
         ->type_name("NAME")
         ->check(CLI::IsMember({"none", "sub", "up", "average", "paeth", "adaptive"}));
     command
-        .add_option("--compression", options.compression,
-                    "The compression: none or packbits (TIFF), lossless or lossy (JP2)")
+        .add_option(
+            "--compression", options.compression,
+            "The compression: none or packbits (TIFF, PackBits at 8 bits a sample), lossless or lossy (JP2)")
         ->type_name("NAME")
         ->check(CLI::IsMember({"none", "packbits", "lossless", "lossy"}));
     command.add_flag("--little-endian", options.littleEndian,

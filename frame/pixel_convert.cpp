@@ -18,7 +18,50 @@ void MergePlanesOf(const uint8_t* const* planes, size_t step, uint8_t* argb, siz
     }
 }
 
+// Calls `colour(sample, alpha, full)` for each colour sample of each pixel, and stores what it answers.
+template <class Colour>
+void ForEachColour(uint8_t* pixels, size_t count, const AlphaPixelForm& form, Colour colour) {
+    const size_t bytes = form.sampleBytes;
+    const size_t pixelBytes = (form.colours + 1) * bytes;
+    const size_t alphaAt = form.isAlphaFirst ? 0 : form.colours * bytes;
+    const size_t firstColour = form.isAlphaFirst ? bytes : 0;
+    for (uint8_t* pixel = pixels; count > 0; --count, pixel += pixelBytes) {
+        uint8_t* samples = pixel + firstColour;
+        if (bytes == 1) {
+            const unsigned alpha = pixel[alphaAt];
+            for (size_t k = 0; k < form.colours; ++k)
+                samples[k] = static_cast<uint8_t>(colour(samples[k], alpha, 255));
+        } else {
+            const unsigned alpha = LoadBig<uint16_t>(pixel + alphaAt);
+            for (size_t k = 0; k < form.colours; ++k) {
+                uint8_t* at = samples + 2 * k;
+                StoreBig(at, static_cast<uint16_t>(colour(LoadBig<uint16_t>(at), alpha, 65535)));
+            }
+        }
+    }
+}
+
 }  // namespace
+
+void UnpremultiplyPixels(uint8_t* pixels, size_t count, const AlphaPixelForm& form) {
+    ForEachColour(pixels, count, form, Unpremultiplied);
+}
+
+void PremultiplyPixels(uint8_t* pixels, size_t count, const AlphaPixelForm& form) {
+    ForEachColour(pixels, count, form, Premultiplied);
+}
+
+void BlendPremultipliedBlack(const uint8_t* argb, uint8_t* destination, size_t pixels) {
+    for (; pixels > 0; --pixels, argb += 4, destination += 4) {
+        const unsigned alpha = argb[0];
+        if (alpha == 0) continue;
+        destination[0] = 255;
+        for (size_t k = 1; k < 4; ++k) {
+            const unsigned blended = (destination[k] * (255 - alpha) + argb[k] * 255u) / 255;
+            destination[k] = static_cast<uint8_t>(std::min(blended, 255u));
+        }
+    }
+}
 
 void InvertBytes(const uint8_t* source, uint8_t* destination, size_t count) {
     for (size_t i = 0; i < count; ++i) destination[i] = ~source[i];

@@ -6,6 +6,8 @@
 
 #include "frame/codec_support.h"
 #include "frame/extensions.h"
+#include "frame/host/drawing.h"
+#include "frame/pixel_convert.h"
 #include "tiff/decoding.h"
 #include "tiff/entries.h"
 #include "tiff/layout.h"
@@ -98,6 +100,7 @@ struct Image {
     std::array<UnpackStep, 2> steps{};
     uint32_t skippedSamples = 0;  // after those drawn, in every pixel or as planes of their own
     std::array<uint32_t, 256> palette{};
+    bool isAssociated = false;  // the alpha drawn is associated: the colours are premultiplied by it
 };
 
 Result ChooseDecoder(const Directory& directory, Image& image) {
@@ -288,6 +291,20 @@ Result ChoosePath(FileBytes& file, const Header& header, const Directory& direct
     return kUnsupportedFeature;
 }
 
+// Grey and RGB colours with an alpha sample whose ExtraSamples value is 1, associated alpha (TIFF 6.0,
+// section 18). A palette's colours are the map's, which no alpha can have been multiplied into.
+Result ReadAssociation(FileBytes& file, const Header& header, const Directory& directory, Image& image) {
+    const uint32_t photometric = image.format.photometric;
+    const bool drawsAlpha = (OneOf(photometric, kWhiteIsZero, kBlackIsZero) && image.samples >= 2) ||
+                            (photometric == kRGBPhotometric && image.samples >= 4);
+    const TagRecord& extra = directory[kExtraSamples];
+    if (!drawsAlpha || !extra.present || extra.count == 0) return kOk;
+    uint32_t first = 0;
+    TRY(ReadWord(file, header, extra, 0, &first));
+    image.isAssociated = first == 1;
+    return kOk;
+}
+
 Result ReadYCbCrOptions(FileBytes& file, const Header& header, const Directory& directory, DecodeOptions& o) {
     o.lumaRed = HostFixFromRatio(299, 1000);
     o.lumaGreen = HostFixFromRatio(587, 1000);
@@ -441,6 +458,7 @@ Result DescribeImage(FileBytes& file, const Header& header, const Directory& dir
     }
     TRY(ReadLayout(file, header, directory, prepared, image));
     TRY(ChoosePath(file, header, directory, destination, image));
+    TRY(ReadAssociation(file, header, directory, image));
     // Separate planes of samples that are not drawn are not decoded at all.
     if (!image.isPlanar) image.format.skippedSamples = image.skippedSamples;
     if (image.format.photometric == kYCbCr)
@@ -455,6 +473,10 @@ Result DescribeImage(FileBytes& file, const Header& header, const Directory& dir
     }
     TRY(CheckSampleFormat(file, header, directory));
     return kOk;
+}
+
+bool IsBlendingPremultipliedBlack(const BandDecodeParams& params) {
+    return (params.decodeOptions & ~kKeepColorSpace) == uint16_t(GraphicsMode::kPremultipliedBlack);
 }
 
 // The destination byte of plane `plane`: RGB goes behind the alpha byte.
@@ -509,12 +531,24 @@ Result DecodeBand(TIFFCodecInstance& self, DataSource& source, const BandDecodeP
         }
     }
 
+    // Drawing with premultiplied black blends the colours as they are stored, here, since only the codec
+    // knows them to be premultiplied; everything else takes them straight.
+    const bool blends = IsBlendingPremultipliedBlack(params) && pixelSize == 32 && !image.isPlanar;
+    const bool straightens = image.isAssociated && !IsBlendingPremultipliedBlack(params);
+    const PixelRows destination = band;
+    HostArray<uint8_t> drawn;
+    if (blends) {
+        TRY(drawn.AllocateZeroed(destinationRowBytes * (endRow - firstRow)));
+        band = {drawn.data(), ptrdiff_t(destinationRowBytes)};
+    }
+
     HostArray<uint8_t> buffer;
     HostArray<uint8_t> scratch;
     const uint32_t total = image.piecesPerPlane * planes;
     uint32_t done = 0;
     for (uint32_t plane = 0; plane < planes; ++plane) {
         RowFormat format = base;
+        format.straightens = straightens && plane + 1 == planes;
         if (image.isPlanar) {
             format.planeStride = 4;
             format.planeByte = PlaneByte(image, plane);
@@ -551,6 +585,10 @@ Result DecodeBand(TIFFCodecInstance& self, DataSource& source, const BandDecodeP
                 }
             }
         }
+    }
+    if (blends) {
+        for (uint32_t y = 0; y < endRow - firstRow; ++y)
+            BlendPremultipliedBlack(band[y], destination[y], paddedWidth);
     }
     return kOk;
 }
@@ -600,6 +638,13 @@ Result TIFF_CDPrepareDecompress(TIFFCodecInstance& self, BandDecodeParams& param
     caps.bandRowsMin = caps.bandRowsStep = desc->height;
 
     const Layout layout = LayoutOf(desc);
+    // The blend of premultiplied colours is the codec's where it draws straight into the destination;
+    // separate planes, which fill the destination one after the other, go through the host's buffer, as does
+    // a colour space that is offered alone.
+    if (depth == 32 && IsBlendingPremultipliedBlack(params) &&
+        params.matrixKind <= MatrixKind::kTranslation && !params.clipRegion && layout.planar == 0) {
+        caps.capsFlags |= kCapsBlends | kCapsReadsDestination;
+    }
     self.decodeColourSpace = layout.colourSpace;
     params.colorSpaceInfo = nullptr;
     if (layout.colourSpace != "rgb "_cc) TRY(OfferColourSpace(self, params, layout.colourSpace));

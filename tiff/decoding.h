@@ -77,6 +77,9 @@ struct RowFormat {
     uint32_t planeStride = 0;           // separate planes: destination bytes per pixel, and this plane's byte
     uint32_t planeByte = 0;
     const std::array<uint32_t, 256>* palette = nullptr;  // RGB of each index, for a palette with alpha
+    // The colours come premultiplied by the alpha (TIFF 6.0, section 18: associated alpha) and are made
+    // straight; for separate planes, by the last plane, which finds the others in the destination.
+    bool straightens = false;
     DecodeOptions options;
 
     bool IsPlanar() const { return planeStride != 0; }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frame/bytes/endian.h"
+#include "frame/pixel_convert.h"
 #include "tiff/decoding.h"
 
 namespace zv::tiff {
@@ -10,6 +11,10 @@ namespace {
 
 constexpr uint8_t Nibble(unsigned value) {
     return static_cast<uint8_t>(value * 0x11);
+}
+
+constexpr uint8_t High(uint16_t value) {
+    return static_cast<uint8_t>(value >> 8);
 }
 
 void StoreARGB(uint8_t* out, uint8_t a, uint8_t r, uint8_t g, uint8_t b) {
@@ -205,13 +210,17 @@ void DropSkippedSamples(const RowFormat& format, uint32_t width, const uint8_t* 
     for (size_t x = 0; x < width; ++x) std::memmove(out + x * kept, in + x * stride, kept);
 }
 
-void ConvertRow(const RowFormat& format, uint32_t width, const uint8_t* __restrict in,
-                uint8_t* __restrict out) {
+void ConvertSamples(const RowFormat& format, uint32_t width, const uint8_t* __restrict in,
+                    uint8_t* __restrict out) {
     if (!format.steps.empty()) return ConvertSteps(format, width, in, out);
     if (format.IsPlanar()) return ConvertPlane(format, width, in, out);
     const Sixteen sixteen{format.order};
     const bool wide = format.WritesSixteenBits();
     const bool isWhiteZero = format.photometric == kWhiteIsZero;
+    // A 16-bit colour with alpha, straight before it is cut to 8 bits.
+    const auto colour = [&](unsigned value, unsigned alpha) {
+        return static_cast<uint16_t>(format.straightens ? Unpremultiplied(value, alpha, 0xFFFF) : value);
+    };
     switch (format.path) {
         case kPath1:
         case kPath2:
@@ -271,12 +280,13 @@ void ConvertRow(const RowFormat& format, uint32_t width, const uint8_t* __restri
         case kPathGreyAlpha16:
             for (uint32_t x = 0; x < width; ++x) {
                 const uint8_t* p = in + 4 * x;
+                const uint16_t alpha = sixteen(p + 2);
+                const uint16_t grey = colour(isWhiteZero ? 0xFFFF - sixteen(p) : sixteen(p), alpha);
                 if (wide) {
-                    StoreBig<uint16_t>(out + 4 * x, sixteen(p + 2));
-                    StoreBig<uint16_t>(out + 4 * x + 2, isWhiteZero ? 0xFFFF - sixteen(p) : sixteen(p));
+                    StoreBig<uint16_t>(out + 4 * x, alpha);
+                    StoreBig<uint16_t>(out + 4 * x + 2, grey);
                 } else {
-                    const uint8_t grey = isWhiteZero ? ~sixteen.High(p) : sixteen.High(p);
-                    StoreARGB(out + 4 * x, sixteen.High(p + 2), grey, grey, grey);
+                    StoreARGB(out + 4 * x, High(alpha), High(grey), High(grey), High(grey));
                 }
             }
             return;
@@ -293,18 +303,27 @@ void ConvertRow(const RowFormat& format, uint32_t width, const uint8_t* __restri
         case kPathRGBA16:
             for (uint32_t x = 0; x < width; ++x) {
                 const uint8_t* p = in + 8 * x;
+                const uint16_t alpha = sixteen(p + 6);
+                const std::array<uint16_t, 3> rgb{colour(sixteen(p), alpha), colour(sixteen(p + 2), alpha),
+                                                  colour(sixteen(p + 4), alpha)};
                 if (wide) {
-                    StoreBig<uint16_t>(out + 8 * x, sixteen(p + 6));
-                    for (int c = 0; c < 3; ++c)
-                        StoreBig<uint16_t>(out + 8 * x + 2 + 2 * c, sixteen(p + 2 * c));
+                    StoreBig<uint16_t>(out + 8 * x, alpha);
+                    for (int c = 0; c < 3; ++c) StoreBig<uint16_t>(out + 8 * x + 2 + 2 * c, rgb[c]);
                 } else {
-                    StoreARGB(out + 4 * x, sixteen.High(p + 6), sixteen.High(p), sixteen.High(p + 2),
-                              sixteen.High(p + 4));
+                    StoreARGB(out + 4 * x, High(alpha), High(rgb[0]), High(rgb[1]), High(rgb[2]));
                 }
             }
             return;
         case kPathGrey12: return ConvertGrey12(format, width, in, out);
     }
+}
+
+void ConvertRow(const RowFormat& format, uint32_t width, const uint8_t* __restrict in,
+                uint8_t* __restrict out) {
+    ConvertSamples(format, width, in, out);
+    // The 16-bit paths have made their colours straight already; the others have 8-bit A R G B.
+    if (format.straightens && !OneOf(format.path, kPathGreyAlpha16, kPathRGBA16))
+        UnpremultiplyPixels(out, width, {});
 }
 
 void ConvertYCbCrRow(const RowFormat& format, uint32_t width, const uint8_t* in, PixelRows out,

@@ -20,12 +20,16 @@ void CopySamples(const uint8_t* source, uint8_t* row, size_t bytes, bool isLittl
     for (size_t at = 0; at + 1 < bytes; at += 2) std::swap(row[at], row[at + 1]);
 }
 
-void MoveAlphaLast(const uint8_t* source, uint8_t* row, size_t pixels, size_t pixelSize,
+// Of 16-bit samples; the colours premultiplied when they are to be associated with the alpha.
+void MoveAlphaLast(const uint8_t* source, uint8_t* row, size_t pixels, size_t colours, bool isAssociated,
                    bool isLittleEndian) {
+    const size_t pixelSize = 2 * (colours + 1);
     for (size_t i = 0; i < pixels; ++i) {
         const uint8_t* pixel = source + i * pixelSize;
         std::rotate_copy(pixel, pixel + 2, pixel + pixelSize, row + i * pixelSize);
     }
+    if (isAssociated)
+        PremultiplyPixels(row, pixels, {.colours = colours, .sampleBytes = 2, .isAlphaFirst = false});
     CopySamples(row, row, pixels * pixelSize, isLittleEndian);
 }
 
@@ -34,11 +38,15 @@ void MoveAlphaLast(const uint8_t* source, uint8_t* row, size_t pixels, size_t pi
 void TIFFWriter::ConvertRow(const WriterSettings& settings, const uint8_t* source) {
     uint8_t* row = rowBuffer_.data();
     const bool isLittle = !settings.isBigEndian;
+    const bool isAssociated = image_.isAssociated;
     switch (image_.format) {
         case 24: PackRGB(source, row, image_.width); break;
-        case 32: PackRGBA(source, row, image_.width); break;
-        case kARGB64: MoveAlphaLast(source, row, image_.width, 8, isLittle); break;
-        case kAlphaGrey16: MoveAlphaLast(source, row, image_.width, 4, isLittle); break;
+        case 32:
+            PackRGBA(source, row, image_.width);
+            if (isAssociated) PremultiplyPixels(row, image_.width, {.isAlphaFirst = false});
+            break;
+        case kARGB64: MoveAlphaLast(source, row, image_.width, 3, isAssociated, isLittle); break;
+        case kAlphaGrey16: MoveAlphaLast(source, row, image_.width, 1, isAssociated, isLittle); break;
         case kGrey16:
         case kRGB48: CopySamples(source, row, image_.stripRowBytes, isLittle); break;
         default: std::memcpy(row, source, image_.stripRowBytes); break;

@@ -85,6 +85,15 @@ Result TIFFWriter::PrepareImage(const WriterSettings& settings, const ImageDesc&
               .photometric = info->photometric,
               .compression = info->bitsPerSample == 16 ? kNoCompression : settings.compression};
     if (!OneOf(image_.compression, kNoCompression, kPackBitsCompression)) return kBadParameter;
+    // Grey with alpha needs ExtraSamples as much as RGB with alpha does (TIFF 6.0, section 18). The host's
+    // pixels are straight; they are premultiplied when the metadata asks for associated alpha, so that a file
+    // read with it is written as it was.
+    image_.hasAlpha = (image_.samplesPerPixel == 4 && image_.photometric == 2) ||
+                      (image_.samplesPerPixel == 2 && image_.photometric == 1);
+    Bytes item;
+    image_.isAssociated = image_.hasAlpha &&
+                          HostUserDataGet(settings.metadata, kAlphaModeItem, 1, &item) == kOk &&
+                          item.size() == 4 && LoadBig<uint32_t>(item.data()) == kPremultipliedAlpha;
 
     // About 8 KB of pixels a strip.
     image_.stripRowBytes = (image_.bitsPerPixel * image_.width + 7) >> 3;
@@ -145,16 +154,8 @@ Result TIFFWriter::AddMainEntries(const WriterSettings& settings, ImageDescHandl
         }
         TRY(ifds.AddEntry(main, kColorMap, kShort, map.size(), map.data()));
     }
-    // Grey with alpha needs the entry as much as RGB with alpha does (TIFF 6.0, section 18).
-    if (!isStructureOnly && ((image_.samplesPerPixel == 4 && image_.photometric == 2) ||
-                             (image_.samplesPerPixel == 2 && image_.photometric == 1))) {
-        Bytes item;
-        const bool isPremultiplied = HostUserDataGet(settings.metadata, kAlphaModeItem, 1, &item) == kOk &&
-                                     item.size() == 4 &&
-                                     LoadBig<uint32_t>(item.data()) == kPremultipliedAlpha;
-        TRY(ifds.AddShort(main, kExtraSamples,
-                          isPremultiplied ? 1 : 2));  // associated, or unassociated alpha
-    }
+    if (!isStructureOnly && image_.hasAlpha)
+        TRY(ifds.AddShort(main, kExtraSamples, image_.isAssociated ? 1 : 2));  // associated, or unassociated
 
     TRY(ifds.AddText(main, kSoftware, SoftwareText()));
     TRY(ifds.AddText(main, kHostComputer, "Win32"));

@@ -59,6 +59,8 @@ private:
         uint32_t rowsPerStrip = 0;
         uint32_t stripCount = 0;
         uint32_t stripRowBytes = 0;
+        bool hasAlpha = false;
+        bool isAssociated = false;  // the alpha is written associated: the colours premultiplied by it
     };
 
     Result BuildIFDs(const WriterSettings& settings, ImageDescHandle desc, PixelFormat format,

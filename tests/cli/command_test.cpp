@@ -6,6 +6,7 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include "frame/bytes/endian.h"
 #include "tests/support/file_builder.h"
 #include "tests/support/oracles.h"
 
@@ -205,6 +206,119 @@ TEST_F(Command, KeepsSixteenBitSamplesWhereTheOutputTakesThem) {
     EXPECT_THAT(Run("info out.zvif").output, testing::StartsWith("codec: tiff\n"));
     ASSERT_EQ(Run("convert in.tif out.zvif --codec png --recompress").status, 0);
     EXPECT_THAT(Run("info out.zvif").output, testing::StartsWith("codec: png\n"));
+
+    // TIFF's PackBits takes 8 bits a sample: asked for, it is refused for 16 bits, and given for 8.
+    const Outcome packed = Run("convert in.tif packed.tif --compression packbits");
+    EXPECT_EQ(packed.status, 2);
+    EXPECT_THAT(packed.errors,
+                HasSubstr("--compression packbits does not apply to 16-bit samples; --depth 24 "
+                          "writes them in 8 bits"));
+    EXPECT_FALSE(std::filesystem::exists(TempPath("packed.tif")));
+    ASSERT_EQ(Run("convert in.tif packed.tif --compression packbits --depth 24").status, 0);
+    TIFF* tiff = TIFFOpen(TempPath("packed.tif").c_str(), "r");
+    ASSERT_TRUE(tiff);
+    uint16_t compression = 0;
+    uint16_t bits = 0;
+    TIFFGetField(tiff, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFClose(tiff);
+    EXPECT_EQ(compression, COMPRESSION_PACKBITS);
+    EXPECT_EQ(bits, 8);
+}
+
+// An RGBA TIFF of libtiff's with associated alpha: colours premultiplied, so none above its alpha. The
+// samples as they are stored, 16-bit ones big-endian.
+Data AssociatedTIFF(const std::string& path, int bits, int width, int height) {
+    const size_t bytes = size_t(bits) / 8;
+    const uint32_t top = (1u << bits) - 1;
+    Data samples = RandomBytes(4 * bytes * width * height, 11);
+    for (size_t at = 0; at < samples.size(); at += 4 * bytes) {
+        const auto sample = [&](size_t k) -> uint32_t {
+            return bytes == 1 ? samples[at + k] : LoadBig<uint16_t>(&samples[at + 2 * k]);
+        };
+        const uint32_t alpha = at / (4 * bytes) % 5 == 0 ? top : sample(3);
+        for (size_t k = 0; k < 4; ++k) {
+            const uint32_t value = k == 3 ? alpha : sample(k) % (alpha + 1);
+            if (bytes == 1) {
+                samples[at + k] = static_cast<uint8_t>(value);
+            } else {
+                StoreBig(&samples[at + 2 * k], static_cast<uint16_t>(value));
+            }
+        }
+    }
+    TIFF* tiff = TIFFOpen(path.c_str(), "wb");
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    const uint16_t associated = EXTRASAMPLE_ASSOCALPHA;
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &associated);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+    const size_t rowBytes = 4 * bytes * width;
+    for (int y = 0; y < height; ++y) {
+        Data row(samples.begin() + rowBytes * y, samples.begin() + rowBytes * (y + 1));
+        for (size_t i = 0; bytes == 2 && i < row.size(); i += 2) std::swap(row[i], row[i + 1]);
+        TIFFWriteScanline(tiff, row.data(), y);
+    }
+    TIFFClose(tiff);
+    return samples;
+}
+
+// ExtraSamples of a TIFF, and its samples as SixteenBitSamplesOfTIFF gives them, or as they are for 8 bits.
+std::pair<std::vector<uint16_t>, Data> ExtraSamplesOfTIFF(const std::string& path) {
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    uint16_t count = 0;
+    const uint16_t* extras = nullptr;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &count, &extras);
+    std::vector<uint16_t> kinds(extras, extras + count);
+    uint16_t bits = 0;
+    uint32_t height = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    Data samples;
+    Data row(TIFFScanlineSize(tiff));
+    for (uint32_t y = 0; bits == 8 && y < height; ++y) {
+        TIFFReadScanline(tiff, row.data(), y);
+        samples.insert(samples.end(), row.begin(), row.end());
+    }
+    TIFFClose(tiff);
+    if (bits == 16) samples = SixteenBitSamplesOfTIFF(path);
+    return {kinds, samples};
+}
+
+// Colours premultiplied by their alpha come out straight, as other readers show them: colour x top / alpha,
+// rounded. A TIFF keeps them associated, its samples as they were.
+TEST_F(Command, StraightensColoursThatArePremultipliedByTheirAlpha) {
+    for (const int bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        const uint32_t top = (1u << bits) - 1;
+        const Data stored = AssociatedTIFF(TempPath("in.tif"), bits, 13, 5);
+        Data straight = stored;
+        for (size_t at = 0; at < stored.size(); at += bits / 2) {
+            const auto get = [&](const Data& from, size_t k) -> uint32_t {
+                return bits == 8 ? from[at + k] : LoadBig<uint16_t>(&from[at + 2 * k]);
+            };
+            const uint32_t alpha = get(stored, 3);
+            for (size_t k = 0; k < 3; ++k) {
+                const uint32_t value =
+                    alpha == 0 ? get(stored, k) : (get(stored, k) * top + alpha / 2) / alpha;
+                if (bits == 8) {
+                    straight[at + k] = static_cast<uint8_t>(value);
+                } else {
+                    StoreBig(&straight[at + 2 * k], static_cast<uint16_t>(value));
+                }
+            }
+        }
+        ASSERT_EQ(Run("convert in.tif out.png").status, 0);
+        Data got;
+        ReadPNG(Get("out.png"), &got);
+        EXPECT_EQ(got, straight);
+
+        ASSERT_EQ(Run("convert in.tif out.tif").status, 0);
+        EXPECT_EQ(ExtraSamplesOfTIFF(TempPath("out.tif")),
+                  std::pair(std::vector<uint16_t>{EXTRASAMPLE_ASSOCALPHA}, stored));
+    }
 }
 
 TEST_F(Command, NamesTheSubcommandThatReadsAFile) {

@@ -28,6 +28,7 @@ struct Kind {
         return photometric == PHOTOMETRIC_RGB ? 3 : photometric == PHOTOMETRIC_SEPARATED ? 4 : 1;
     }
     bool HasAlpha() const { return samples > ColourSamples(); }
+    bool IsAssociated() const { return HasAlpha() && alpha == EXTRASAMPLE_ASSOCALPHA; }
 };
 
 struct Coding {
@@ -54,18 +55,32 @@ uint8_t High(uint32_t sample, int bits) {
     return bits == 16 ? sample >> 8 : bits == 8 ? sample : sample * (255 / ((1u << bits) - 1));
 }
 
+// A colour premultiplied by its alpha, straight: colour x top / alpha, rounded and at most top.
+uint32_t Straight(uint32_t colour, uint32_t alpha, uint32_t top) {
+    return alpha == 0 ? colour : std::min(top, (colour * top + alpha / 2) / alpha);
+}
+
 // The pixels that a reader must make of the samples.
 Image Expected(const Kind& kind, int width, int height, const std::vector<uint16_t>& palette) {
+    const uint32_t top = (1u << kind.bits) - 1;
     return MakeImage(width, height, [&](int x, int y) {
         const auto at = [&](int s) { return SampleAt(x, y, s, kind.bits); };
         const auto high = [&](int s) { return High(at(s), kind.bits); };
+        // A colour with alpha, as 8 bits: straight where the two are associated, from 16 bits where the file
+        // has them.
+        const auto colour = [&](uint32_t value) {
+            if (!kind.IsAssociated()) return uint32_t{High(value, kind.bits)};
+            const uint32_t alpha = at(kind.ColourSamples());
+            if (kind.bits == 16) return uint32_t{High(Straight(value, alpha, top), 16)};
+            return Straight(High(value, kind.bits), High(alpha, kind.bits), 255);
+        };
         switch (kind.photometric) {
             case PHOTOMETRIC_MINISWHITE: {
-                const uint32_t grey = 255 - high(0);
+                const uint32_t grey = colour(top - at(0));
                 return Pixel(grey, grey, grey, kind.HasAlpha() ? high(1) : 255);
             }
             case PHOTOMETRIC_MINISBLACK:
-                return Pixel(high(0), high(0), high(0), kind.HasAlpha() ? high(1) : 255);
+                return Pixel(colour(at(0)), colour(at(0)), colour(at(0)), kind.HasAlpha() ? high(1) : 255);
             case PHOTOMETRIC_PALETTE: {
                 const size_t n = size_t{1} << kind.bits;
                 const uint32_t i = at(0);
@@ -75,7 +90,8 @@ Image Expected(const Kind& kind, int width, int height, const std::vector<uint16
                 const auto light = [&](int s) { return std::max<int>(255 - high(s), high(3)) - high(3); };
                 return Pixel(light(0), light(1), light(2));
             }
-            default: return Pixel(high(0), high(1), high(2), kind.HasAlpha() ? high(3) : 255);
+            default:
+                return Pixel(colour(at(0)), colour(at(1)), colour(at(2)), kind.HasAlpha() ? high(3) : 255);
         }
     });
 }
@@ -186,6 +202,13 @@ const Kind kKinds[] = {
     {"4-bit grey, alpha and two more", 4, 4, PHOTOMETRIC_MINISWHITE},
     {"RGB, associated alpha and one more", 5, 8, PHOTOMETRIC_RGB, EXTRASAMPLE_ASSOCALPHA},
     {"16-bit RGBA and one more", 5, 16, PHOTOMETRIC_RGB},
+    // Associated alpha: the colours are premultiplied by it, and drawn straight.
+    {"RGBA, associated", 4, 8, PHOTOMETRIC_RGB, EXTRASAMPLE_ASSOCALPHA},
+    {"4-bit RGBA, associated", 4, 4, PHOTOMETRIC_RGB, EXTRASAMPLE_ASSOCALPHA},
+    {"16-bit RGBA, associated", 4, 16, PHOTOMETRIC_RGB, EXTRASAMPLE_ASSOCALPHA},
+    {"2-bit grey with associated alpha", 2, 2, PHOTOMETRIC_MINISWHITE, EXTRASAMPLE_ASSOCALPHA},
+    {"8-bit grey with associated alpha", 2, 8, PHOTOMETRIC_MINISBLACK, EXTRASAMPLE_ASSOCALPHA},
+    {"16-bit grey with associated alpha", 2, 16, PHOTOMETRIC_MINISWHITE, EXTRASAMPLE_ASSOCALPHA},
 };
 
 std::vector<Coding> CodingsOf(const Kind& kind) {
@@ -236,20 +259,62 @@ TEST_F(TIFFReading, EveryKindInEveryCodingGivesItsPixels) {
     }
 }
 
+// Associated alpha comes first in the destination, and the colours after it straight in all 16 bits.
 TEST_F(TIFFReading, SixteenBitSamplesReachASixteenBitDestinationWhole) {
-    const Kind kind{"16-bit RGB", 3, 16, PHOTOMETRIC_RGB};
-    const Data file =
-        WriteWithLibtiff(TempPath("in.tif"), kind, {"LZW", COMPRESSION_LZW, true}, 9, 4, nullptr);
-    const Importer importer(kImporter, file);
-    OwnedOffscreen offscreen;
-    ASSERT_OK(importer.Draw(offscreen, kRGB48));
-    const Data rows = RowBytesOf(offscreen->pixMap);
-    for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 9; ++x) {
-            for (int s = 0; s < 3; ++s) {
-                EXPECT_EQ(LoadBig<uint16_t>(&rows[(size_t(y) * 9 + x) * 6 + 2 * s]), SampleAt(x, y, s, 16));
+    const struct {
+        Kind kind;
+        PixelFormat destination;
+    } cases[] = {
+        {{"16-bit RGB", 3, 16, PHOTOMETRIC_RGB}, kRGB48},
+        {{"16-bit RGBA, associated", 4, 16, PHOTOMETRIC_RGB, EXTRASAMPLE_ASSOCALPHA}, kARGB64},
+        {{"16-bit grey with associated alpha", 2, 16, PHOTOMETRIC_MINISBLACK, EXTRASAMPLE_ASSOCALPHA},
+         kAlphaGrey16},
+    };
+    for (const auto& [kind, destination] : cases) {
+        SCOPED_TRACE(kind.name);
+        const Data file =
+            WriteWithLibtiff(TempPath("in.tif"), kind, {"LZW", COMPRESSION_LZW, true}, 9, 4, nullptr);
+        const Importer importer(kImporter, file);
+        OwnedOffscreen offscreen;
+        ASSERT_OK(importer.Draw(offscreen, destination));
+        const Data rows = RowBytesOf(offscreen->pixMap);
+        const int colours = kind.ColourSamples();
+        const int alpha = kind.HasAlpha() ? 1 : 0;
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 9; ++x) {
+                const uint8_t* pixel = &rows[(size_t(y) * 9 + x) * 2 * kind.samples];
+                const uint32_t a = SampleAt(x, y, colours, 16);
+                if (alpha) {
+                    EXPECT_EQ(LoadBig<uint16_t>(pixel), a);
+                }
+                for (int s = 0; s < colours; ++s) {
+                    const uint32_t wanted =
+                        alpha ? Straight(SampleAt(x, y, s, 16), a, 65535) : SampleAt(x, y, s, 16);
+                    EXPECT_EQ(LoadBig<uint16_t>(pixel + 2 * (alpha + s)), wanted);
+                }
             }
         }
+    }
+}
+
+// Drawing with premultiplied black blends the stored colours as they are.
+TEST_F(TIFFReading, PremultipliedBlackBlendsTheAssociatedColoursAsStored) {
+    for (const Kind& kind :
+         {Kind{"RGBA, associated", 4, 8, PHOTOMETRIC_RGB, EXTRASAMPLE_ASSOCALPHA},
+          Kind{"16-bit RGBA, associated", 4, 16, PHOTOMETRIC_RGB, EXTRASAMPLE_ASSOCALPHA}}) {
+        SCOPED_TRACE(kind.name);
+        const Data file = WriteWithLibtiff(TempPath("in.tif"), kind, {"none"}, 11, 6, nullptr);
+        const Importer importer(kImporter, file);
+        ASSERT_OK(Call(importer, importer::SetGraphicsMode, GraphicsMode::kPremultipliedBlack));
+        // Over the white of the offscreen.
+        const Image wanted = MakeImage(11, 6, [&](int x, int y) {
+            const uint32_t alpha = High(SampleAt(x, y, 3, kind.bits), kind.bits);
+            const auto over = [&](int s) {
+                return std::min<uint32_t>(255, High(SampleAt(x, y, s, kind.bits), kind.bits) + 255 - alpha);
+            };
+            return alpha == 0 ? Pixel(255, 255, 255) : Pixel(over(0), over(1), over(2));
+        });
+        EXPECT_TRUE(SameImage(importer.Drawn(), wanted, 1));
     }
 }
 

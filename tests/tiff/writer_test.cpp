@@ -4,6 +4,7 @@
 #include <tiffio.h>
 
 #include "frame/bytes/reader.h"
+#include "frame/pixel_rows.h"
 #include "frame/settings.h"
 #include "tests/support/images.h"
 
@@ -147,6 +148,49 @@ TEST_F(TIFFWriting, EveryFormatByteOrderAndCompressionReadsBackExactly) {
                           format == 32 || format == kARGB64 || format == kAlphaGrey16);
             }
         }
+    }
+}
+
+// Metadata that asks for associated alpha has the host's straight colours premultiplied by it: colour x alpha
+// / top, rounded.
+TEST_F(TIFFWriting, AssociatedAlphaIsWrittenWithItsColoursPremultiplied) {
+    OwnedUserData metadata;
+    ASSERT_OK(HostUserDataNew(metadata.Out()));
+    ASSERT_OK(HostUserDataAdd(metadata, Data{0, 0, 1, 2}, "almo"_cc));
+    ASSERT_OK(Call(writer, exporter::SetMetadataList, metadata.Get()));
+    for (const PixelFormat format : {32u, kAlphaGrey16, kARGB64}) {
+        SCOPED_TRACE(format);
+        const OwnedOffscreen source = NoiseOffscreen(format, 23, 9);
+        const size_t bytes = format == 32 ? 1 : 2;
+        const size_t pixelBytes = size_t(HostImgPixelFormatDepth(format)) / 8;
+        const uint32_t top = (1u << (8 * bytes)) - 1;
+        const OwnedOffscreen premultiplied = NewOffscreen(format, 23, 9);
+        for (int y = 0; y < 9; ++y) {
+            const uint8_t* from = RowsOf(source->pixMap)[y];
+            uint8_t* to = RowsOf(premultiplied->pixMap)[y];
+            for (size_t at = 0; at < 23 * pixelBytes; at += bytes) {
+                const auto get = [&](size_t offset) -> uint32_t {
+                    return bytes == 1 ? from[offset] : LoadBig<uint16_t>(from + offset);
+                };
+                const size_t pixel = at / pixelBytes * pixelBytes;
+                const uint32_t value = at == pixel ? get(at) : (get(at) * get(pixel) + top / 2) / top;
+                if (bytes == 1) {
+                    to[at] = static_cast<uint8_t>(value);
+                } else {
+                    StoreBig(to + at, static_cast<uint16_t>(value));
+                }
+            }
+        }
+        ASSERT_OK(Call(writer, exporter::SetPixelDepth, DepthOfFormat(format)));
+        const Data file = Exported(writer, source);
+        const TIFFReader tiff(file);
+        ASSERT_TRUE(tiff);
+        EXPECT_EQ(tiff.Rows(), StoredRows(premultiplied->pixMap, format));
+        uint16_t extras = 0;
+        uint16_t* kinds = nullptr;
+        TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extras, &kinds);
+        ASSERT_EQ(extras, 1);
+        EXPECT_EQ(kinds[0], EXTRASAMPLE_ASSOCALPHA);
     }
 }
 
