@@ -248,10 +248,7 @@ void ConvertSamples(const RowFormat& format, uint32_t width, const uint8_t* __re
                           Nibble(p[1] >> 4));
             }
             return;
-        case kPathRGB:
-            for (uint32_t x = 0; x < width; ++x)
-                StoreARGB(out + 4 * x, 0xFF, in[3 * x], in[3 * x + 1], in[3 * x + 2]);
-            return;
+        case kPathRGB: return UnpackRGB(in, out, width);
         case kPathFour:
             if (format.photometric == kSeparated) {
                 std::copy_n(in, 4 * size_t(width), out);
