@@ -114,6 +114,25 @@ OwnedOffscreen DrawSource(ComponentInstance source, PixelFormat format, const st
     return pixels;
 }
 
+// A profile given for the output is embedded only where its colour space fits the pixels that the exporter
+// writes: those of the depth it was given, else of the source's. One that does not fit is left out, and the
+// user, who asked for it, hears so.
+void WarnOfUnfitProfile(ComponentInstance writer, const ConvertOptions& options) {
+    if (!options.profile) return;
+    uint32_t depth = 0;
+    if (Call(writer, exporter::GetPixelDepth, &depth) != kOk || depth == 0) {
+        PixelFormat source = 0;
+        if (Call(writer, exporter::GetSourceDepth, &source) != kOk) return;
+        depth = source;
+    }
+    OwnedHandle profile;
+    bool fits = true;
+    if (Call(writer, exporter::GetColorProfile, profile.Out()) != kOk || !profile ||
+        HostImgProfileQuery(profile, depth, &fits) != kOk || fits)
+        return;
+    Warn(*options.profile, "left out: its colour space does not fit the image's");
+}
+
 void Export(ComponentInstance writer, const ConvertOptions& options, ProgressLine& progress) {
     const ProgressLine::Stage writing(progress, "Writing");
     OutputFile output(options.output);
@@ -121,6 +140,7 @@ void Export(ComponentInstance writer, const ConvertOptions& options, ProgressLin
     Check(Call(writer, exporter::SetOutputFile, &output.Spec()), options.output);
     Check(Call(writer, exporter::RunExport, nullptr), options.input + " to " + options.output);
     output.Commit();
+    WarnOfUnfitProfile(writer, options);
 
     // The exporter writes its smallest file when no quality gives one small enough.
     std::error_code error;

@@ -70,8 +70,8 @@ std::optional<uint32_t> ProfileColourSpace(Bytes profile) {
 
 bool HasImplicitOpacity(Bytes headerPayload, uint16_t components) {
     if (FindSubBox(headerPayload, kChannelsBox)) return false;
-    return components == 2 ||
-           (components == 4 && ReadColourSpace(headerPayload) != uint32_t(EnumeratedColour::kCMYK));
+    const bool isCMYK = ReadColourSpace(headerPayload) == uint32_t(EnumeratedColour::kCMYK);
+    return components == 2 || (components == 4 && !isCMYK) || (components == 5 && isCMYK);
 }
 
 }  // namespace zv::jp2

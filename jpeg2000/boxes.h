@@ -66,8 +66,8 @@ std::optional<uint32_t> ReadColourSpace(Bytes headerPayload);
 std::optional<uint32_t> ProfileColourSpace(Bytes profile);
 
 // Whether the last of the image's components is an opacity although no channel definitions say so: the one
-// after the colour of a grey or a three-colour image, as other readers take it. A CMYK image's fourth is its
-// black.
+// after the colour of a grey, a three-colour or a CMYK image, as other readers take it. A CMYK image's fourth
+// is its black.
 bool HasImplicitOpacity(Bytes headerPayload, uint16_t components);
 
 }  // namespace zv::jp2

@@ -12,7 +12,7 @@ namespace {
 
 constexpr ResourceId kMIMEList = -18764;
 constexpr size_t kWindowSize = 40960;
-constexpr size_t kMaxChannels = 4;
+constexpr size_t kMaxChannels = 5;  // CMYK and opacity
 
 struct ImportJP2 : ImporterStorage {
     HostArray<uint8_t> window;  // for the walk over the boxes
@@ -96,7 +96,7 @@ Result ImportJP2ReadHeaderBox(ImportJP2& self, OwnedHandle* payload, uint32_t* d
                             payload->Out());
 }
 
-// Whether the channel definitions make one of the first four components an opacity, or there are none and
+// Whether the channel definitions make one of the first five components an opacity, or there are none and
 // the last of the image's components is one all the same.
 Result HasOpacity(Bytes payload, uint16_t components, bool* answer) {
     *answer = HasImplicitOpacity(payload, components);
@@ -120,7 +120,8 @@ DepthCode DepthFor(const ImageHeader& header, bool hasOpacity, bool hasPalette) 
     switch (header.components) {
         case 1: return header.bitsPerComponent == 7 ? 40 : 24;
         case 2:
-        case 4: return hasOpacity ? 32 : 24;
+        case 4:
+        case 5: return hasOpacity ? 32 : 24;
         default: return 24;
     }
 }

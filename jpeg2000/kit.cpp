@@ -326,7 +326,7 @@ void Codestream::Describe(Decoded* out) const {
                                .dy = dy,
                                .precision = static_cast<int>(std::clamp<OPJ_UINT32>(component.prec, 1, 31)),
                                .isSigned = component.sgnd != 0,
-                               .isOpacity = component.alpha != 0});
+                               .isOpacity = OneOf(component.alpha, 1, 2)});
     }
     switch (image.color_space) {
         case OPJ_CLRSPC_SRGB: out->colour = DecodedColour::kSRGB; break;

@@ -48,7 +48,8 @@ struct Plane {
     int dy = 1;
     int precision = 8;
     bool isSigned = false;
-    bool isOpacity = false;
+    bool isOpacity =
+        false;  // plain or premultiplied, by the channel definitions; not one of unspecified type
 };
 
 enum class DecodedColour { kUnknown, kSRGB, kGrey, kSYCC, kEYCC, kCMYK };

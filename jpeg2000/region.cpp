@@ -121,11 +121,13 @@ Result JP2K_RegionDecompress(Codestream& codestream, int firstRow, int endRow, c
     const size_t colourPlanes = PlanesOf(colours);
     std::vector<PlaneReader> readers;
     for (size_t c = 0; c < colourPlanes; ++c) readers.emplace_back(planes[c], canvas, width);
-    // Without channel definitions, the last of two or four after the colours of grey or of three colours.
+    // Without channel definitions, the last of two, four or five after the colours of grey, of three colours
+    // or of CMYK.
     std::optional<PlaneReader> opacity;
     for (size_t c = colourPlanes; c < planes.size() && !opacity; ++c) {
-        if (planes[c].isOpacity || (c + 1 == planes.size() && OneOf(c, 1, 3)))
-            opacity.emplace(planes[c], canvas, width);
+        const bool isImplicit =
+            c + 1 == planes.size() && (OneOf(c, 1, 3) || (c == 4 && colours == Colours::kCMYK));
+        if (planes[c].isOpacity || isImplicit) opacity.emplace(planes[c], canvas, width);
     }
 
     for (int y = 0; y < rows; ++y) {

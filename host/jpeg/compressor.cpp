@@ -1,5 +1,6 @@
-// 'imco'/'jpeg', on libjpeg-turbo. Its settings may bring an ICC profile ('iccp'), written in APP2 segments,
-// and an Exif block ('exdi', a TIFF structure), written in an APP1 segment in place of the JFIF one.
+// 'imco'/'jpeg', on libjpeg-turbo. Its settings may bring an ICC profile ('iccp'), written in APP2 segments
+// when its colour space fits the pixels, and an Exif block ('exdi', a TIFF structure), written in an APP1
+// segment in place of the JFIF one.
 #include "frame/bytes/output_sink.h"
 #include "frame/codec_support.h"
 #include "frame/dispatch.h"
@@ -134,7 +135,9 @@ Result Encode(const JPEGCompressor& self, Compression& work, const BandEncodePar
 
     if (!exifSegment.empty())
         jpeg_write_marker(&state, JPEG_APP0 + 1, exifSegment.data(), exifSegment.size());
-    if (self.profile) {
+    bool isProfileFit = false;
+    if (self.profile) Ignore(HostImgProfileQuery(self.profile, params.srcPixMap.Format(), &isProfileFit));
+    if (isProfileFit) {
         const Bytes profile = ContentsOf(self.profile);
         jpeg_write_icc_profile(&state, profile.data(), profile.size());
     }

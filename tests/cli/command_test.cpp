@@ -138,6 +138,27 @@ TEST_F(Command, EmbedsOnlyAnICCProfile) {
     EXPECT_FALSE(std::filesystem::exists(TempPath("other.png")));
 }
 
+// A profile whose colour space does not fit a grey image is left out of every output, with a word.
+TEST_F(Command, SaysWhenAGivenProfileDoesNotFitTheImage) {
+    Put("grey.jpg", WriteJPEG(GreyRamp(32, 16), true));
+    Put("rgb.icc", MakeProfile(500, "RGB "_cc));
+    Put("grey.icc", MakeProfile(500, "GRAY"_cc));
+    // Where each output carries a profile: APP2 segments, a chunk, the profile's bytes in a tag.
+    for (const auto& [output, mark] :
+         {std::pair{"out.jpg", "ICC_PROFILE"}, {"out.png", "iCCP"}, {"out.tif", "acsp"}}) {
+        for (const auto& [profile, fits] : {std::pair{"rgb.icc", false}, {"grey.icc", true}}) {
+            SCOPED_TRACE(std::string(output) + " with " + profile);
+            const Outcome outcome = Run(std::string("convert grey.jpg ") + output + " --profile " + profile);
+            EXPECT_EQ(outcome.status, 0);
+            EXPECT_EQ(
+                outcome.errors,
+                fits ? ""
+                     : "zvimage: warning: rgb.icc: left out: its colour space does not fit the image's\n");
+            EXPECT_EQ(TextOf(Get(output)).find(mark) != std::string::npos, fits);
+        }
+    }
+}
+
 TEST_F(Command, SaysWhenATargetSizeCannotBeReached) {
     Outcome outcome = Run("convert in.jpg out.jpg --target-size 100");
     EXPECT_EQ(outcome.status, 0);

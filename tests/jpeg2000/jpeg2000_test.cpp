@@ -164,7 +164,7 @@ TEST_F(JPEG2000, RefusesHeadersThatTheHostCannotHold) {
                    desc.Out()),
               kBadImageData);
 
-    const Data channels = Box("cdef", FileBuilder().U16(5).Zeros(30).Build());
+    const Data channels = Box("cdef", FileBuilder().U16(6).Zeros(36).Build());  // more than CMYK and opacity
     const Data crowded = Box("jp2h", Join({PayloadOf(boxes[2]), channels}));
     EXPECT_EQ(Call(Importer(kFileType, Join({boxes[0], boxes[1], crowded, boxes[3]})), importer::GetImageDesc,
                    desc.Out()),
@@ -264,15 +264,19 @@ TEST_F(JPEG2000, TurnsYCCIntoRGB) {
     }
 }
 
-// The same file with a colour specification by an ICC profile whose header names that colour space.
+// The same file with a colour specification by an ICC profile whose header names that colour space, in
+// place of its own.
 Data WithProfile(const Data& file, std::string_view space) {
     const std::vector<Data> boxes = BoxesOf(file);
-    const std::vector<Data> parts = BoxesOf(PayloadOf(boxes[2]));  // 'ihdr' and 'colr'
-    EXPECT_EQ(parts.size(), 2u);
     Data profile(128);
     std::ranges::copy(space, profile.begin() + 16);
     const Data colour = Box("colr", Join({FileBuilder().U8(2).U8(0).U8(0).Build(), profile}));
-    return Join({boxes[0], boxes[1], Box("jp2h", Join({parts[0], colour})), boxes[3]});
+    Data header;
+    for (const Data& part : BoxesOf(PayloadOf(boxes[2]))) {
+        const bool isColour = std::string_view(reinterpret_cast<const char*>(part.data()) + 4, 4) == "colr";
+        header = Join({header, isColour ? colour : part});
+    }
+    return Join({boxes[0], boxes[1], Box("jp2h", header), boxes[3]});
 }
 
 // The host cannot apply a profile of the file's own: the components are drawn as they are, on either path.
@@ -285,7 +289,8 @@ TEST_F(JPEG2000, DrawsICCCodedImagesFromTheirComponents) {
 }
 
 // CMYK components, by an enumerated space or by a profile, are drawn as the CMYK decompressor draws the same
-// inks; the fourth is black, not opacity.
+// inks; the fourth is black, not opacity. A fifth is the opacity, whether the channel definitions say so or
+// there are none.
 TEST_F(JPEG2000, DrawsCMYKAsTheCMYKDecompressorDoes) {
     const Image inks = MakeImage(20, 12, [](int x, int y) {
         return Pixel(12 * x, 20 * y, 255 - 9 * x, (37 * x + 11 * y) % 256);  // cyan, magenta, yellow, black
@@ -294,15 +299,26 @@ TEST_F(JPEG2000, DrawsCMYKAsTheCMYKDecompressorDoes) {
     for (const uint32_t pixel : inks.pixels) {
         for (const int shift : {16, 8, 0, 24}) interleaved.push_back(uint8_t(pixel >> shift));
     }
-    Image wanted;
+    Image opaque;
     ASSERT_OK(Decompress(NewDesc({.codecType = kCMYK, .width = 20, .height = 12, .depth = 32}), interleaved,
-                         &wanted));
+                         &opaque));
+    const Image opacity = Translucent(20, 12);
+    const Image translucent = MakeImage(
+        20, 12, [&](int x, int y) { return (opaque.At(x, y) & 0xFFFFFF) | (opacity.At(x, y) & 0xFF000000); });
 
-    const Data components =
-        KitEncode(inks, {.components = 4, .colourTransform = false, .marksOpacity = false});
-    for (const Data& file : {WithColourSpace(components, 12), WithProfile(components, "CMYK")}) {
-        EXPECT_EQ(Importer(kFileType, file).Desc()->depth, 24);
-        ForEachDelivery([&] { EXPECT_TRUE(SameImage(Drawn(file), wanted)); });
+    for (const auto& [options, depth] :
+         {std::pair{KitOptions{.components = 4, .colourTransform = false, .marksOpacity = false}, 24},
+          {KitOptions{.components = 5, .colourTransform = false, .opacity = &opacity}, 32},
+          {KitOptions{.components = 5, .colourTransform = false, .marksOpacity = false, .opacity = &opacity},
+           32}}) {
+        SCOPED_TRACE(testing::Message()
+                     << options.components << " components, opacity marked " << options.marksOpacity);
+        const Data components = KitEncode(inks, options);
+        const Image& wanted = options.components == 5 ? translucent : opaque;
+        for (const Data& file : {WithColourSpace(components, 12), WithProfile(components, "CMYK")}) {
+            EXPECT_EQ(Importer(kFileType, file).Desc()->depth, depth);
+            ForEachDelivery([&] { EXPECT_TRUE(SameImage(Drawn(file), wanted)); });
+        }
     }
 }
 
@@ -320,6 +336,18 @@ TEST_F(JPEG2000, TakesTheLastComponentAsOpacity) {
         EXPECT_EQ(Importer(kFileType, file).Desc()->depth, 32);
         ForEachDelivery([&] { EXPECT_TRUE(SameImage(Drawn(file), KitDecode(file))); });
     }
+}
+
+// A component that the channel definitions leave of no type is no opacity: of three colours, another
+// component and an opacity, the opacity is the fifth.
+TEST_F(JPEG2000, TakesOpacityOnlyFromTheComponentMarkedSo) {
+    const Image image = Translucent(20, 12);
+    const Image opacity = MakeImage(20, 12, [](int x, int y) { return Pixel(0, 0, 0, 250 - 9 * x - y); });
+    const Data file = KitEncode(image, {.components = 5, .colourTransform = false, .opacity = &opacity});
+    EXPECT_EQ(Importer(kFileType, file).Desc()->depth, 32);
+    const Image wanted = MakeImage(
+        20, 12, [&](int x, int y) { return (image.At(x, y) & 0xFFFFFF) | (opacity.At(x, y) & 0xFF000000); });
+    ForEachDelivery([&] { EXPECT_TRUE(SameImage(Drawn(file), wanted)); });
 }
 
 // A bare code-stream is drawn as the same components in a JP2 file, brought up to the full resolution; luma

@@ -60,7 +60,8 @@ int GridPoint(int origin, int index, int step) {
 }
 
 int Channel(uint32_t pixel, int component, int components) {
-    if (components % 2 == 0 && component == components - 1) return pixel >> 24;
+    if ((components % 2 == 0 && component == components - 1) || (components == 5 && component >= 3))
+        return pixel >> 24;
     return components <= 2 ? pixel >> 16 & 0xFF : pixel >> (16 - 8 * component) & 0xFF;
 }
 
@@ -112,15 +113,16 @@ Data KitEncode(const Image& image, const KitOptions& options) {
     kitImage->y1 = options.originY + image.height;
     for (int c = 0; c < options.components; ++c) {
         const opj_image_comp_t& component = kitImage->comps[c];
+        const Image& source = c == 4 ? *options.opacity : image;
         for (OPJ_UINT32 y = 0; y < component.h; ++y) {
             for (OPJ_UINT32 x = 0; x < component.w; ++x) {
                 const int left = GridPoint(options.originX, int(x), int(component.dx));
                 const int top = GridPoint(options.originY, int(y), int(component.dy));
-                component.data[y * component.w + x] = Channel(image.At(left, top), c, options.components);
+                component.data[y * component.w + x] = Channel(source.At(left, top), c, options.components);
             }
         }
     }
-    if (options.components % 2 == 0 && options.marksOpacity)
+    if ((options.components % 2 == 0 || options.components == 5) && options.marksOpacity)
         kitImage->comps[options.components - 1].alpha = 1;
 
     opj_codec_t* codec = opj_create_compress(options.rawCodestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
