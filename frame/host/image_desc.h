@@ -22,26 +22,29 @@ struct QualityOnScale {
 inline constexpr QualityOnScale kQualityScale[] = {
     {0, 1}, {kNormalQuality, 75}, {kHighQuality, 90}, {kMaxQuality, 100}};
 
-// 1 to 100; lossless is 100 too.
-constexpr uint32_t ScaleOfQuality(uint32_t quality) {
-    quality = quality < kMaxQuality ? quality : kMaxQuality;
+// The value in `to` of the point on the table's lines where `from` is `value`, rounded to the nearest.
+constexpr uint32_t QualityLookUp(uint32_t value, uint32_t QualityOnScale::*from,
+                                 uint32_t QualityOnScale::*to) {
     size_t i = 1;
-    while (kQualityScale[i].quality < quality) ++i;
+    while (kQualityScale[i].*from < value) ++i;
     const QualityOnScale low = kQualityScale[i - 1];
     const QualityOnScale high = kQualityScale[i];
-    const uint32_t span = high.quality - low.quality;
-    return low.scale + ((quality - low.quality) * (high.scale - low.scale) * 2 + span) / (2 * span);
+    const uint32_t span = high.*from - low.*from;
+    return low.*to + ((value - low.*from) * (high.*to - low.*to) * 2 + span) / (2 * span);
+}
+
+// 1 to 100; lossless is 100 too.
+constexpr uint32_t ScaleOfQuality(uint32_t quality) {
+    return QualityLookUp(quality < kMaxQuality ? quality : kMaxQuality, &QualityOnScale::quality,
+                         &QualityOnScale::scale);
 }
 
 // The quality that ScaleOfQuality gives `scale` for, from 0 to 100; 0 and 1 are both the lowest quality.
 constexpr uint32_t QualityOfScale(uint32_t scale) {
-    scale = scale < 1 ? 1 : scale > 100 ? 100 : scale;
-    size_t i = 1;
-    while (kQualityScale[i].scale < scale) ++i;
-    const QualityOnScale low = kQualityScale[i - 1];
-    const QualityOnScale high = kQualityScale[i];
-    const uint32_t steps = high.scale - low.scale;
-    return low.quality + ((scale - low.scale) * (high.quality - low.quality) * 2 + steps) / (2 * steps);
+    return QualityLookUp(scale < 1     ? 1
+                         : scale > 100 ? 100
+                                       : scale,
+                         &QualityOnScale::scale, &QualityOnScale::quality);
 }
 
 // Extensions follow the record in its block, each a big-endian u32 size that counts these 8 bytes, a type and
