@@ -82,9 +82,9 @@ void PhotoshopMergeCMYK(const PlaneRows& rows, uint8_t* destination, size_t widt
 }
 
 void PhotoshopUnmatWhite(uint8_t* samples, const uint8_t* alpha, size_t sampleBytes, size_t width) {
-    const auto unmat = [](uint64_t sample, uint64_t a, uint64_t white) {
-        const uint64_t over = sample + a > white ? sample + a - white : 0;
-        return std::min(white, (over * white + a / 2) / a);
+    // Less the white that the transparency let through, the colour is premultiplied by its alpha.
+    const auto unmat = [](unsigned sample, unsigned a, unsigned white) {
+        return Unpremultiplied(sample + a > white ? sample + a - white : 0, a, white);
     };
     if (sampleBytes == 1) {
         for (size_t x = 0; x < width; ++x) {
